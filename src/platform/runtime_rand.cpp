@@ -1,0 +1,18 @@
+#include "platform/runtime_rand.h"
+
+namespace platform {
+
+namespace {
+constexpr std::uint32_t kMultiplier = 214013u;
+constexpr std::uint32_t kIncrement = 2531011u;
+thread_local std::uint32_t tState = 1u;
+}  // namespace
+
+void runtimeSrand(std::uint32_t seed) { tState = seed; }
+
+int runtimeRand() {
+  tState = tState * kMultiplier + kIncrement;
+  return static_cast<int>((tState >> 16) & RUNTIME_RAND_MAX);
+}
+
+}  // namespace platform
