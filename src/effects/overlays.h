@@ -1,0 +1,9 @@
+// overlays.h: what the main loop lays over or behind the 3D scenes.
+#pragma once
+
+// Three rows of multiplicative circle sprites scrolling behind "loose
+// lines"; the phase persists across visits.
+void drawDriftingCircles(float delta);
+// The captured frame (the render target) re-drawn as count translucent
+// planes from depth -start, step apart: a radial trail of the last frame.
+void drawEchoLayers(float start, float step, int count, float alpha);

@@ -1,0 +1,23 @@
+// render_helpers.h: the immediate-mode helpers that scene nodes, effects and
+// the main loop share: numbered blend and cull modes, the camera-facing
+// sprite and the copy of the back buffer into a texture.
+//
+//     applyBlendMode(1);                       // additive
+//     drawSprite(&position, 2.0f, flare, 1);   // glowing dot, depth-tested
+//     copyToTexture(&renderTarget, 256, 256);  // then the frame starts over
+#pragma once
+
+#include <GL/gl.h>
+
+struct Vec3;
+
+// 1 additive, 2 multiplicative, 3 alpha blending, anything else off.
+void applyBlendMode(int mode);
+// 0 off, 1 cull back faces, 2 cull front faces, anything else unchanged.
+void applyCullMode(int mode);
+// A textured square of side size centred on position, facing the eye,
+// depth-tested but not writing depth.
+void drawSprite(const Vec3* position, float size, GLuint texture, int blend);
+// The lower-left width x height pixels of the back buffer become the image
+// of *texture; colour and depth are cleared afterwards.
+void copyToTexture(const GLuint* texture, int width, int height);
