@@ -1,0 +1,61 @@
+#include "effects/text3d.h"
+
+#include "platform/outline_font.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kFaceName = "Arial";
+
+// The process's one outline font. Character code 255 has no glyph.
+struct SharedFont {
+  bool created = false;  // init has run, whether or not a face was found
+  GLuint listBase = 0;
+  platform::GlyphMetrics metrics[platform::kOutlineGlyphCount];
+};
+
+SharedFont gFont;
+
+bool hasGlyph(unsigned char code) { return code < platform::kOutlineGlyphCount; }
+
+}  // namespace
+
+void Text3D::init() {
+  if (gFont.created) return;
+  gFont.created = true;
+  const GLuint base = glGenLists(platform::kOutlineGlyphCount);
+  if (base == 0) return;
+  if (!platform::buildOutlineGlyphs(kFaceName, base, gFont.metrics)) {
+    glDeleteLists(base, platform::kOutlineGlyphCount);
+    return;
+  }
+  gFont.listBase = base;
+}
+
+GLuint Text3D::listBase() { return gFont.listBase; }
+
+float Text3D::advance(const char* text) {
+  if (gFont.listBase == 0) return 0.0f;
+  float width = 0.0f;
+  for (const char* c = text; *c; ++c) {
+    const auto code = static_cast<unsigned char>(*c);
+    if (hasGlyph(code)) width += gFont.metrics[code].cellIncX;
+  }
+  return width;
+}
+
+void Text3D::drawString(const char* text) {
+  length_ = static_cast<int>(std::strlen(text));
+  if (gFont.listBase == 0) return;
+  float x = advance(text) / 4.0f;
+  for (int i = 0; i < length_; ++i) {
+    const auto code = static_cast<unsigned char>(text[i]);
+    if (!hasGlyph(code)) continue;
+    glPushMatrix();
+    glTranslatef(x, 0.0f, 0.0f);
+    glCallList(gFont.listBase + code);
+    glPopMatrix();
+    x += gFont.metrics[code].cellIncX;
+  }
+}

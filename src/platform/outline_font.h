@@ -1,0 +1,58 @@
+// outline_font.h: flat filled letters from the system's outline fonts.
+//
+// Finds a scalable face by family name with fontconfig (its best match: a
+// metric-compatible substitute when the named face is not installed),
+// reads each glyph outline with FreeType, flattens its curves and fills it
+// with the GLU tessellator under the nonzero winding rule, compiling one GL
+// display list per character code of the Western (Windows-1252) code page:
+//
+//     GLuint base = glGenLists(platform::kOutlineGlyphCount);
+//     platform::GlyphMetrics metrics[platform::kOutlineGlyphCount];
+//     if (platform::buildOutlineGlyphs("Arial", base, metrics)) {
+//       glCallList(base + 'A');    // "A" with its origin at the pen position
+//       glTranslatef(metrics['A'].cellIncX, 0.0f, 0.0f);
+//     }
+//
+// Units are those of the em square (1.0 = one em), y up from the baseline,
+// letters in the z = 0 plane facing +z with counter-clockwise triangles. A
+// list leaves the modelview where it found it. Needs a current GL context.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <string>
+
+namespace platform {
+
+constexpr int kOutlineGlyphCount = 255;  // character codes 0..254
+
+// Per character, in em units: the black box around the ink, its upper-left
+// corner relative to the pen position, and the pen advance.
+struct GlyphMetrics {
+  float blackBoxX = 0.0f;
+  float blackBoxY = 0.0f;
+  float originX = 0.0f;
+  float originY = 0.0f;
+  float cellIncX = 0.0f;
+  float cellIncY = 0.0f;
+};
+
+struct OutlineFace {
+  std::string file;  // empty when nothing scalable matched
+  int index = 0;     // face number inside the file
+};
+
+// The best-matching scalable face for a family name.
+OutlineFace findOutlineFace(const char* family);
+
+// The Unicode code point a Windows-1252 character code stands for, 0 for the
+// five codes that page leaves unassigned.
+unsigned codePageToUnicode(unsigned char code);
+
+// Compiles the glyphs of codes 0..254 into the lists listBase + code and
+// fills metrics[code]. Codes without a glyph in the face get an empty list
+// and zero metrics. Returns false, compiling nothing, when no face matches
+// or the face cannot be read.
+bool buildOutlineGlyphs(const char* family, GLuint listBase, GlyphMetrics* metrics);
+
+}  // namespace platform
