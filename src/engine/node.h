@@ -14,8 +14,9 @@
 //     blur->evaluate();                          // noise first, then blur
 //
 // One pair of links (next, prevLink) per node: a node stands in at most one
-// list at a time, either an owner's inputs, an owner's parameters or the
-// registry. Linking a node that already stands in a list moves it.
+// input or parameter list at a time; linking a node that already stands in
+// one moves it. The registry chains its nodes through a link of its own
+// (registryNext), so a registered node may also be an input elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -113,8 +114,8 @@ class zarnBase {
   void linkAtHead(zarnBase** head);
 
   // The fields, public as the subsystems built on nodes read and write
-  // them directly (a texture clears `evaluated` when it resizes, the
-  // registry links through next/prevLink, displays follow `target`).
+  // them directly (a texture clears `evaluated` when it resizes, displays
+  // follow `target`).
   std::unique_ptr<char[]> registryName; // copy of the registered name
   std::unique_ptr<char[]> targetName;   // reference node: target's name
   int32_t kind;
@@ -128,6 +129,7 @@ class zarnBase {
   int32_t alwaysReevaluate = 0; // meshes only; no start-up content sets it
   zarnBase* next = nullptr;        // next node of the list this one is in
   zarnBase** prevLink = nullptr;   // pointer that points at this node
+  zarnBase* registryNext = nullptr; // next older registered node
 
  protected:
   // strncpy semantics shared by every getClassName override.

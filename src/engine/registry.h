@@ -10,7 +10,10 @@
 //     auto* cloud = static_cast<Texture*>(gRegistry.find("uvdistcloud"));
 //
 // Names ignore ASCII case and need not be unique: the newest registration
-// of a name hides the older ones. Nothing is ever removed.
+// of a name hides the older ones. Nothing is ever removed. The registry
+// chains its nodes through registryNext, not through the input/parameter
+// links, so registering a node that is an input of another (the big
+// scene's "difdist" feeds "difadd") leaves that input list intact.
 #pragma once
 
 #include "engine/node.h"
@@ -22,7 +25,8 @@ class NodeRegistry {
   NodeRegistry& operator=(const NodeRegistry&) = delete;
 
   // Stores a copy of name in node->registryName and links the node at the
-  // head of the list (out of any list it stood in). Does not evaluate it.
+  // head of the registry. A node registered again is moved to the head
+  // under its new name. Does not evaluate it.
   void add(zarnBase* node, const char* name);
 
   // The newest node registered under name, evaluated first if it was not
@@ -38,7 +42,9 @@ class NodeRegistry {
   // including nodes hidden by a newer one of the same name.
   template <class Visit>
   void forEach(Visit&& visit) const {
-    for (zarnBase* node = head; node != nullptr; node = node->next) visit(node);
+    for (zarnBase* node = head; node != nullptr; node = node->registryNext) {
+      visit(node);
+    }
   }
 
   zarnBase* head = nullptr;
