@@ -1,0 +1,104 @@
+// render_helpers.cpp: blend and cull modes, the camera-facing sprite and the
+// capture of the back buffer into a texture.
+#include "scene/render_helpers.h"
+
+#include "engine/vec_math.h"
+
+void applyBlendMode(int mode) {
+  switch (mode) {
+    case 1:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      break;
+    case 2:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+      break;
+    case 3:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    default:
+      glDisable(GL_BLEND);
+      break;
+  }
+}
+
+void applyCullMode(int mode) {
+  switch (mode) {
+    case 0:
+      glDisable(GL_CULL_FACE);
+      break;
+    case 1:
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+      break;
+    case 2:
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_FRONT);
+      break;
+    default:
+      break;  // the parent's culling stays
+  }
+}
+
+// The eye's x and y axes in object coordinates are the first two rows of
+// the modelview's rotation part (column-major: m0 m4 m8 and m1 m5 m9), so
+// corners offset along them span a square that always faces the eye:
+//
+//     c0 = -right - up   c1 = right - up   c2 = right + up   c3 = -right + up
+//     corner k = position + ck * size / 2
+void drawSprite(const Vec3* position, float size, GLuint texture, int blend) {
+  static const float kCornerSigns[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  static const float kCornerUVs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  applyBlendMode(blend);
+
+  GLboolean depthWrites = GL_TRUE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+  glDepthMask(GL_FALSE);
+
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  const float half = size * 0.5f;
+  const float right[3] = {m[0], m[4], m[8]};
+  const float up[3] = {m[1], m[5], m[9]};
+
+  glPushMatrix();
+  glBegin(GL_QUADS);
+  for (int k = 0; k < 4; ++k) {
+    const float sr = kCornerSigns[k][0];
+    const float su = kCornerSigns[k][1];
+    glTexCoord2f(kCornerUVs[k][0], kCornerUVs[k][1]);
+    glVertex3f(position->x + (sr * right[0] + su * up[0]) * half,
+               position->y + (sr * right[1] + su * up[1]) * half,
+               position->z + (sr * right[2] + su * up[2]) * half);
+  }
+  glEnd();
+  glPopMatrix();
+
+  glDisable(GL_TEXTURE_2D);
+  if (blend != 0) glDisable(GL_BLEND);
+  glDepthMask(depthWrites);
+}
+
+// The error queries only clear the GL error flag, so that a failed copy
+// (no render target yet, a lost context) cannot leak into later checks.
+void copyToTexture(const GLuint* texture, int width, int height) {
+  glGetError();
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, *texture);
+  glGetError();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glReadBuffer(GL_BACK);
+  glGetError();
+  glFlush();
+  glGetError();
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, width, height, 0);
+  glGetError();
+  glDisable(GL_TEXTURE_2D);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
