@@ -1,0 +1,76 @@
+// sdl_backend.h: the platform operations on SDL2 (X11 or Wayland).
+//
+// The window class is SDL's video subsystem: registering it initialises
+// video, unregistering quits it. A fullscreen mode is granted only when the
+// display lists exactly width x height with four bytes per pixel; the
+// window then goes fullscreen in that mode when it is created. SDL binds
+// the pixel format to the window when it creates it, so the GL attributes
+// are set from WindowDesc::pixelFormat just before, and the device-context
+// and set-pixel-format steps have nothing left to do.
+#pragma once
+
+#include "platform/backend.h"
+
+struct SDL_Window;
+
+namespace platform {
+
+class SdlBackend : public Backend {
+ public:
+  SdlBackend() = default;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+  ~SdlBackend() override;
+
+  bool registerWindowClass() override;
+  bool unregisterWindowClass() override;
+  bool changeDisplayMode(int width, int height, int bitsPerPixel) override;
+  void restoreDisplayMode() override;
+  void showCursor(bool shown) override;
+  bool createWindow(const WindowDesc& desc) override;
+  bool destroyWindow() override;
+  bool acquireDeviceContext() override;
+  bool releaseDeviceContext() override;
+  bool choosePixelFormat(const PixelFormat& format) override;
+  bool setPixelFormat() override;
+  bool createGlContext() override;
+  bool deleteGlContext() override;
+  bool makeContextCurrent() override;
+  bool releaseContextCurrent() override;
+  void showWindow() override;
+
+  void setTitle(const char* title) override;
+  void getClientSize(int* width, int* height) override;
+  void swapBuffers() override;
+  void* getProcAddress(const char* name) override;
+  void* nativeWindow() override;
+
+  bool pollEvent(Event* event) override;
+
+  std::uint64_t counter() override;
+  std::uint64_t counterFrequency() override;
+
+  MessageAnswer showMessageBox(const char* text, const char* caption, MessageButtons buttons,
+                               MessageIcon icon) override;
+
+  // The virtual-key code of an SDL key code, 0 for keys without one.
+  static int virtualKeyOf(int sdlKey);
+
+ protected:
+  // Window flags added to every window (the virtual backend hides it).
+  std::uint32_t extraWindowFlags_ = 0;
+  // Whether fullscreen requests may change the real display.
+  bool allowFullscreen_ = true;
+
+ private:
+  bool videoReady_ = false;
+  bool modeGranted_ = false;
+  int modeWidth_ = 0;
+  int modeHeight_ = 0;
+  std::uint32_t modeFormat_ = 0;
+  int modeRefresh_ = 0;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+};
+
+}  // namespace platform
