@@ -1,0 +1,387 @@
+#include "song_block.h"
+
+#include <bit>
+#include <cstring>
+
+namespace songc {
+
+namespace {
+
+// Type codes that stand before a unit's record in the synth section.
+constexpr std::uint8_t kTypeEnvelope = 1;
+constexpr std::uint8_t kTypeLfo = 2;
+constexpr std::uint8_t kTypeController = 3;
+constexpr std::uint8_t kTypeFilter = 5;
+constexpr std::uint8_t kTypeDistortion = 6;
+constexpr std::uint8_t kTypeDelay = 7;
+constexpr std::uint8_t kTypeChorus = 8;
+
+constexpr int kMaxOscillators = 32;
+constexpr int kMaxVoiceEffects = 8;
+constexpr int kNarrowVersion = 258;  // one-byte track lengths and row counts
+
+class Writer {
+ public:
+  void u8(std::uint8_t v) { bytes_.push_back(v); }
+  void u16(std::uint16_t v) { u8(v & 0xFF); u8(v >> 8); }
+  void u32(std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); }
+  void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
+  void magic(const char* m) { for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(m[i])); }
+  void slot(const ModSlot& s) { u8(s.source); f32(s.amount); }
+  std::size_t size() const { return bytes_.size(); }
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+void writeEnvelope(Writer& w, const EnvelopeRecord& e) {
+  w.u8(e.attack); w.u8(e.decay); w.u8(e.release);
+  w.f32(e.sustain); w.f32(e.velocityAmount); w.u8(e.hold);
+}
+
+void writeModulator(Writer& w, const ModulatorRecord& m) {
+  if (const auto* e = std::get_if<EnvelopeRecord>(&m)) {
+    w.u8(kTypeEnvelope);
+    writeEnvelope(w, *e);
+  } else if (const auto* l = std::get_if<LfoRecord>(&m)) {
+    w.u8(kTypeLfo);
+    w.u8(l->waveform); w.u8(l->reservedFlag); w.f32(l->offset); w.u8(l->fadeIn);
+    w.u8(l->retrigger); w.f32(l->reservedLevel); w.u16(l->period);
+  } else {
+    const auto& c = std::get<ControllerRecord>(m);
+    w.u8(kTypeController);
+    w.f32(c.smoothing); w.u8(c.controller);
+  }
+}
+
+void writeDistortion(Writer& w, const DistortionRecord& d) {
+  w.f32(d.gain); w.f32(d.level); w.u8(d.mode);
+}
+
+void writeVoice(Writer& w, const VoiceRecord& v) {
+  if (v.modulators.empty() || !std::holds_alternative<EnvelopeRecord>(v.modulators[0]))
+    throw SongError(0, "a voice needs an envelope as its first modulator");
+  if (v.oscillators.empty() || v.oscillators.size() > kMaxOscillators)
+    throw SongError(0, "a voice has 1 to 32 oscillators");
+  if (v.effects.size() > kMaxVoiceEffects) throw SongError(0, "a voice has at most 8 effects");
+  if (v.modulators.size() > 255) throw SongError(0, "a voice has at most 255 modulators");
+  w.u8(v.keyLow); w.u8(v.keyHigh);
+  w.u8(static_cast<std::uint8_t>(v.modulators.size()));
+  for (const auto& m : v.modulators) writeModulator(w, m);
+  w.u8(static_cast<std::uint8_t>(v.oscillators.size()));
+  for (const auto& o : v.oscillators) {
+    w.f32(o.detune); w.f32(o.shape); w.u8(o.ratio); w.u8(static_cast<std::uint8_t>(o.transpose));
+    w.f32(o.glide); w.u8(o.waveform); w.u8(o.sync); w.u8(o.mixMode);
+    w.f32(o.mixAmount); w.f32(o.fmAmount);
+    for (const auto& s : o.mods) w.slot(s);
+  }
+  w.u8(static_cast<std::uint8_t>(v.effects.size()));
+  for (const auto& e : v.effects) {
+    if (const auto* f = std::get_if<FilterRecord>(&e)) {
+      w.u8(kTypeFilter);
+      w.u8(f->mode); w.f32(f->cutoff); w.f32(f->resonance); w.f32(f->inputGain);
+      for (const auto& s : f->mods) w.slot(s);
+    } else {
+      w.u8(kTypeDistortion);
+      writeDistortion(w, std::get<DistortionRecord>(e));
+    }
+  }
+}
+
+void writeInstrument(Writer& w, const InstrumentRecord& in) {
+  if (in.layers.size() > 255) throw SongError(0, "an instrument has at most 255 layers");
+  w.u8(static_cast<std::uint8_t>(in.layers.size()));
+  for (const auto& l : in.layers) {
+    if (l.polyphony == 0) throw SongError(0, "a layer needs at least one voice");
+    w.u8(l.polyphony);
+  }
+  for (const auto& l : in.layers) writeVoice(w, l.voice);
+  w.u8(in.insertEnabled ? 1 : 0);
+  if (in.insertEnabled) writeDistortion(w, in.insert);
+}
+
+void writeBus(Writer& w, const BusRecord& bus) {
+  std::uint8_t mask = 0;
+  for (int s = 0; s < 3; ++s)
+    if (!std::holds_alternative<std::monostate>(bus.slots[s])) mask |= 1 << s;
+  w.u8(mask);
+  for (const auto& slot : bus.slots) {
+    if (const auto* d = std::get_if<DelayRecord>(&slot)) {
+      w.u8(kTypeDelay);
+      w.u8(d->leftDelay); w.u8(d->leftDistance); w.f32(d->leftWet); w.f32(d->leftFeedback);
+      w.u8(d->rightDelay); w.u8(d->rightDistance); w.f32(d->rightWet); w.f32(d->rightFeedback);
+      w.f32(d->dry);
+    } else if (const auto* c = std::get_if<ChorusRecord>(&slot)) {
+      w.u8(kTypeChorus);
+      w.f32(c->rate); w.f32(c->depth); w.f32(c->spread); w.f32(c->feedback);
+      w.f32(c->wet); w.f32(c->dry); w.u8(c->interpolate);
+    }
+  }
+}
+
+void writeLength(Writer& w, std::size_t n, bool narrow) {
+  if (narrow) w.u8(static_cast<std::uint8_t>(n));
+  else w.u16(static_cast<std::uint16_t>(n));
+}
+
+void writePatternSection(Writer& w, const SongModel& s) {
+  const bool narrow = s.version == kNarrowVersion;
+  const std::size_t maxLength = narrow ? 255 : 65535;
+  if (s.tracks.size() > 255 || s.patterns.size() > 255)
+    throw SongError(0, "at most 255 track and 255 pattern records");
+  w.magic("VURT");
+  w.u16(s.version);
+  w.u8(static_cast<std::uint8_t>(s.tracks.size()));
+  w.u8(static_cast<std::uint8_t>(s.patterns.size()));
+  w.u8(s.reserved); w.u8(s.tempo); w.u8(s.speed); w.u8(s.stepUnits);
+  for (const auto& t : s.tracks) {
+    if (t.entries.size() > maxLength) throw SongError(0, "track longer than its length field");
+    w.u8(static_cast<std::uint8_t>(t.index));
+    writeLength(w, t.entries.size(), narrow);
+    for (const auto& e : t.entries) {
+      std::uint16_t mask = 0;
+      for (int b = 0; b < kOrderEntryBytes; ++b)
+        if (e[b] != 0) mask |= 1 << b;
+      w.u16(mask);
+      for (int b = 0; b < kOrderEntryBytes; ++b)
+        if (e[b] != 0) w.u8(e[b]);
+    }
+  }
+  for (const auto& p : s.patterns) {
+    if (p.rows.size() > maxLength) throw SongError(0, "pattern longer than its row field");
+    w.u8(static_cast<std::uint8_t>(p.index));
+    writeLength(w, p.rows.size(), narrow);
+    for (const auto& row : p.rows) {
+      std::uint32_t mask = 0;
+      for (int l = 0; l < kColumns; ++l)
+        if (!(row[l] == PatternCell{})) mask |= 1u << l;
+      w.u32(mask);
+      for (int l = 0; l < kColumns; ++l) {
+        if (!(mask & (1u << l))) continue;
+        w.u8(row[l].note); w.u8(row[l].velocity); w.u8(row[l].command); w.u8(row[l].value);
+      }
+    }
+  }
+}
+
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint8_t u8() {
+    need(1);
+    return data_[pos_++];
+  }
+  std::uint16_t u16() { std::uint16_t lo = u8(); return static_cast<std::uint16_t>(lo | u8() << 8); }
+  std::uint32_t u32() { std::uint32_t lo = u16(); return lo | static_cast<std::uint32_t>(u16()) << 16; }
+  float f32() { return std::bit_cast<float>(u32()); }
+  ModSlot slot() { ModSlot s; s.source = u8(); s.amount = f32(); return s; }
+  bool magic(const char* m) {
+    need(4);
+    bool same = std::memcmp(data_ + pos_, m, 4) == 0;
+    pos_ += 4;
+    return same;
+  }
+  std::size_t tell() const { return pos_; }
+
+ private:
+  void need(std::size_t n) {
+    if (size_ - pos_ < n) throw SongError(0, "block ends at byte " + std::to_string(size_) + " inside a record");
+  }
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+EnvelopeRecord readEnvelope(Reader& r) {
+  EnvelopeRecord e;
+  e.attack = r.u8(); e.decay = r.u8(); e.release = r.u8();
+  e.sustain = r.f32(); e.velocityAmount = r.f32(); e.hold = r.u8();
+  return e;
+}
+
+ModulatorRecord readModulator(Reader& r) {
+  std::uint8_t type = r.u8();
+  switch (type) {
+    case kTypeEnvelope: return readEnvelope(r);
+    case kTypeLfo: {
+      LfoRecord l;
+      l.waveform = r.u8(); l.reservedFlag = r.u8(); l.offset = r.f32(); l.fadeIn = r.u8();
+      l.retrigger = r.u8(); l.reservedLevel = r.f32(); l.period = r.u16();
+      return l;
+    }
+    case kTypeController: {
+      ControllerRecord c;
+      c.smoothing = r.f32(); c.controller = r.u8();
+      return c;
+    }
+    default: throw SongError(0, "unknown modulator type " + std::to_string(type));
+  }
+}
+
+DistortionRecord readDistortion(Reader& r) {
+  DistortionRecord d;
+  d.gain = r.f32(); d.level = r.f32(); d.mode = r.u8();
+  return d;
+}
+
+VoiceRecord readVoice(Reader& r) {
+  VoiceRecord v;
+  v.keyLow = r.u8(); v.keyHigh = r.u8();
+  int modulators = r.u8();
+  r.u8();  // the first modulator is always an envelope, whatever its type byte says
+  v.modulators = {readEnvelope(r)};
+  for (int i = 1; i < modulators; ++i) v.modulators.push_back(readModulator(r));
+  int oscillators = r.u8();
+  if (oscillators < 1 || oscillators > kMaxOscillators)
+    throw SongError(0, "oscillator count " + std::to_string(oscillators) + " outside 1..32");
+  v.oscillators.assign(oscillators, OscillatorRecord{});
+  for (auto& o : v.oscillators) {
+    o.detune = r.f32(); o.shape = r.f32(); o.ratio = r.u8(); o.transpose = static_cast<std::int8_t>(r.u8());
+    o.glide = r.f32(); o.waveform = r.u8(); o.sync = r.u8(); o.mixMode = r.u8();
+    o.mixAmount = r.f32(); o.fmAmount = r.f32();
+    for (auto& s : o.mods) s = r.slot();
+  }
+  int effects = r.u8();
+  if (effects > kMaxVoiceEffects) throw SongError(0, "effect count " + std::to_string(effects) + " above 8");
+  v.effects.clear();
+  for (int i = 0; i < effects; ++i) {
+    std::uint8_t type = r.u8();
+    if (type == kTypeFilter) {
+      FilterRecord f;
+      f.mode = r.u8(); f.cutoff = r.f32(); f.resonance = r.f32(); f.inputGain = r.f32();
+      for (auto& s : f.mods) s = r.slot();
+      v.effects.push_back(f);
+    } else if (type == kTypeDistortion) {
+      v.effects.push_back(readDistortion(r));
+    } else {
+      throw SongError(0, "unknown voice effect type " + std::to_string(type));
+    }
+  }
+  return v;
+}
+
+InstrumentRecord readInstrument(Reader& r) {
+  InstrumentRecord in;
+  in.layers.assign(r.u8(), LayerRecord{});
+  for (auto& l : in.layers) {
+    l.polyphony = r.u8();
+    if (l.polyphony == 0) throw SongError(0, "layer with polyphony 0");
+  }
+  for (auto& l : in.layers) l.voice = readVoice(r);
+  in.insertEnabled = r.u8() != 0;
+  if (in.insertEnabled) in.insert = readDistortion(r);
+  return in;
+}
+
+BusRecord readBus(Reader& r) {
+  BusRecord bus;
+  std::uint8_t mask = r.u8();
+  for (int s = 0; s < 3; ++s) {
+    if (!(mask & (1 << s))) continue;
+    std::uint8_t type = r.u8();
+    if (type == kTypeDelay) {
+      DelayRecord d;
+      d.leftDelay = r.u8(); d.leftDistance = r.u8(); d.leftWet = r.f32(); d.leftFeedback = r.f32();
+      d.rightDelay = r.u8(); d.rightDistance = r.u8(); d.rightWet = r.f32(); d.rightFeedback = r.f32();
+      d.dry = r.f32();
+      bus.slots[s] = d;
+    } else if (type == kTypeChorus) {
+      ChorusRecord c;
+      c.rate = r.f32(); c.depth = r.f32(); c.spread = r.f32(); c.feedback = r.f32();
+      c.wet = r.f32(); c.dry = r.f32(); c.interpolate = r.u8();
+      bus.slots[s] = c;
+    } else {
+      throw SongError(0, "unknown bus effect type " + std::to_string(type));
+    }
+  }
+  return bus;
+}
+
+std::size_t readLength(Reader& r, bool narrow) { return narrow ? r.u8() : r.u16(); }
+
+// Records of the pattern section overwrite an earlier record of the same
+// track or pattern only where their masks have bits set, as the loader does.
+template <typename Record>
+Record& recordFor(std::vector<Record>& list, int index) {
+  for (auto& rec : list)
+    if (rec.index == index) return rec;
+  list.push_back(Record{});
+  list.back().index = index;
+  return list.back();
+}
+
+void readPatternSection(Reader& r, SongModel& s) {
+  if (!r.magic("VURT")) throw SongError(0, "pattern section does not start with VURT");
+  s.version = r.u16();
+  const bool narrow = s.version == kNarrowVersion;
+  int tracks = r.u8();
+  int patterns = r.u8();
+  s.reserved = r.u8(); s.tempo = r.u8(); s.speed = r.u8(); s.stepUnits = r.u8();
+  for (int t = 0; t < tracks; ++t) {
+    int index = r.u8();
+    if (index >= kTrackCount) throw SongError(0, "track index " + std::to_string(index) + " beyond 15");
+    auto& track = recordFor(s.tracks, index);
+    std::size_t length = readLength(r, narrow);
+    if (track.entries.size() < length) track.entries.resize(length, OrderEntry{});
+    for (std::size_t i = 0; i < length; ++i) {
+      std::uint16_t mask = r.u16();
+      for (int b = 0; b < kOrderEntryBytes; ++b)
+        if (mask & (1 << b)) track.entries[i][b] = r.u8();
+    }
+  }
+  for (int p = 0; p < patterns; ++p) {
+    int index = r.u8();
+    if (index >= kPatternSlots) throw SongError(0, "pattern index 255 beyond 254");
+    auto& pattern = recordFor(s.patterns, index);
+    std::size_t rows = readLength(r, narrow);
+    if (pattern.rows.size() < rows) pattern.rows.resize(rows, PatternRow{});
+    for (std::size_t i = 0; i < rows; ++i) {
+      std::uint32_t mask = r.u32();
+      for (int l = 0; l < kColumns; ++l) {
+        if (!(mask & (1u << l))) continue;
+        auto& cell = pattern.rows[i][l];
+        cell.note = r.u8(); cell.velocity = r.u8(); cell.command = r.u8(); cell.value = r.u8();
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> writeBlock(const SongModel& song, BlockSections* sections) {
+  Writer w;
+  w.magic("+SNT");
+  for (const auto& in : song.instruments) writeInstrument(w, in);
+  for (const auto& m : song.mixer) {
+    w.f32(m.volume); w.f32(m.pan);
+    for (float s : m.sends) w.f32(s);
+  }
+  for (const auto& b : song.buses) writeBus(w, b);
+  w.magic("-SNT");
+  std::size_t synthBytes = w.size();
+  writePatternSection(w, song);
+  if (sections) *sections = {synthBytes, w.size() - synthBytes};
+  return std::move(w.bytes());
+}
+
+SongModel readBlock(const std::uint8_t* data, std::size_t size, BlockSections* sections) {
+  Reader r(data, size);
+  SongModel s;
+  if (!r.magic("+SNT")) throw SongError(0, "block does not start with +SNT");
+  for (auto& in : s.instruments) in = readInstrument(r);
+  for (auto& m : s.mixer) {
+    m.volume = r.f32(); m.pan = r.f32();
+    for (float& send : m.sends) send = r.f32();
+  }
+  for (auto& b : s.buses) b = readBus(r);
+  if (!r.magic("-SNT")) throw SongError(0, "synth section does not end with -SNT");
+  std::size_t synthBytes = r.tell();
+  readPatternSection(r, s);
+  if (r.tell() != size)
+    throw SongError(0, std::to_string(size - r.tell()) + " bytes left after the pattern section");
+  if (sections) *sections = {synthBytes, size - synthBytes};
+  return s;
+}
+
+}  // namespace songc

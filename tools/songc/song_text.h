@@ -1,0 +1,29 @@
+// Song source text: the readable form of a song block.
+//
+//   songc::SongModel song = songc::parseSource(text);   // throws SongError
+//   std::string text = songc::printSource(song);        // parses back to the same block
+//
+// The source is line based; '#' starts a comment. Instruments list their
+// layers and each layer its modulators, oscillators and effects with named
+// fields; fields left out keep the synthesizer's defaults. The pattern
+// section holds the order list of each track and the patterns in tracker
+// notation (C-4 80 .. ..: note, velocity, command, value). docs/soundtrack.md
+// describes every line and field.
+#pragma once
+
+#include <string>
+
+#include "song_block.h"
+#include "song_model.h"
+
+namespace songc {
+
+SongModel parseSource(const std::string& text);
+
+std::string printSource(const SongModel& song);
+
+// Note numbers as the source spells them: names C-1 (6) to B-9 (113), a
+// three-digit number for the rest; 0 is "...", 255 the note-off "===".
+std::string noteName(int note);
+
+}  // namespace songc
