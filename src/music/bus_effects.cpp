@@ -1,0 +1,176 @@
+#include "music/bus_effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "music/synth_stream.h"
+
+// --- Delay ------------------------------------------------------------------
+
+void Delay::load(SynthStream& in) {
+  for (Side* side : {&params.left, &params.right}) {
+    side->delay = static_cast<std::uint8_t>(in.readUInt(1));
+    side->distance = static_cast<std::uint8_t>(in.readUInt(1));
+    side->wet = in.readFloat();
+    side->feedback = in.readFloat();
+    if (side->delay + side->distance >= kRingBlocks) {
+      in.fail("a delay reaches further back than its 129 blocks");
+      side->delay = side->distance = 0;
+    }
+  }
+  params.dry = in.readFloat();
+}
+
+void Delay::setup(Ring& ring, const Side& side) {
+  ring.top = side.delay + side.distance;
+  ring.write = ring.top;
+  ring.read = side.distance;
+  ring.feedback = 0;
+}
+
+void Delay::update() {
+  setup(left_, params.left);
+  setup(right_, params.right);
+}
+
+void Delay::resizeBlock(int n) {
+  BusEffect::resizeBlock(n);
+  for (Ring* ring : {&left_, &right_}) {
+    ring->samples.assign(static_cast<std::size_t>(kRingBlocks) * static_cast<std::size_t>(n), 0.0f);
+  }
+}
+
+void Delay::processSide(Ring& ring, const Side& side, const float* in, float* out) {
+  const int n = blockSize;
+  float* base = ring.samples.data();
+  float* read = base + static_cast<std::size_t>(ring.read) * n;
+  float* fed = base + static_cast<std::size_t>(ring.feedback) * n;
+  float* write = base + static_cast<std::size_t>(ring.write) * n;
+  const float dry = params.dry;
+  for (int i = 0; i < n; ++i) {
+    const float x = in[i];
+    read[i] += fed[i] * side.feedback;
+    write[i] = x;
+    out[i] += read[i] * side.wet + dry * x;
+  }
+  for (std::int32_t* index : {&ring.write, &ring.read, &ring.feedback}) {
+    if (++*index > ring.top) *index = 0;
+  }
+}
+
+void Delay::process(const float* inL, const float* inR, float* outL, float* outR) {
+  processSide(left_, params.left, inL, outL);
+  processSide(right_, params.right, inR, outR);
+}
+
+// --- Chorus -----------------------------------------------------------------
+
+namespace {
+float tri(float x) {
+  const float fr = x - std::trunc(x);
+  return fr < 0.5f ? 2.0f * fr : 1.0f - 2.0f * (fr - 0.5f);
+}
+}  // namespace
+
+void Chorus::load(SynthStream& in) {
+  params.rate = in.readFloat();
+  params.depth = in.readFloat();
+  params.spread = in.readFloat();
+  params.feedback = in.readFloat();
+  params.wet = in.readFloat();
+  params.dry = in.readFloat();
+  params.interpolate = in.readUInt(1) == 1;
+}
+
+void Chorus::resizeBlock(int n) {
+  BusEffect::resizeBlock(n);
+  ringLength_ = 2 * n;
+  ringL_.assign(static_cast<std::size_t>(ringLength_), 0.0f);
+  ringR_.assign(static_cast<std::size_t>(ringLength_), 0.0f);
+}
+
+void Chorus::process(const float* inL, const float* inR, float* outL, float* outR) {
+  if (params.interpolate) {
+    processInterpolating(inL, inR, outL, outR);
+  } else {
+    processPlain(inL, inR, outL, outR);
+  }
+}
+
+void Chorus::processInterpolating(const float* inL, const float* inR, float* outL, float* outR) {
+  const int n = blockSize;
+  const float nf = static_cast<float>(n);
+  const std::uint32_t len = static_cast<std::uint32_t>(ringLength_);
+  const float sweep = static_cast<float>(n - 1) * params.depth;
+  float tapL = sweep * tri(phase);
+  const float endL = sweep * tri(phase + params.rate / 2.0f);
+  float tapR = sweep * tri(phase + params.spread / 2.0f);
+  const float endR = sweep * tri(phase + (params.spread + params.rate) / 2.0f);
+  const float dL = (endL - tapL) / nf, dR = (endR - tapR) / nf;
+  const float phaseStep = params.rate / (2.0f * nf);
+  const float fb = params.feedback, dry = params.dry;
+  float* ringL = ringL_.data();
+  float* ringR = ringR_.data();
+  for (int i = 0; i < n; ++i) {
+    const float xl = inL[i], xr = inR[i];
+    ++counter;
+    const std::uint32_t pos = counter % len;
+    ringL[pos] = xl;
+    ringR[pos] = xr;
+    outL[i] += dry * xl;
+    outR[i] += dry * xr;
+    const std::int32_t ml = static_cast<std::int32_t>(tapL), mr = static_cast<std::int32_t>(tapR);
+    const float fl = tapL - static_cast<float>(ml), fr = tapR - static_cast<float>(mr);
+    const std::uint32_t al = counter - static_cast<std::uint32_t>(ml);
+    const std::uint32_t ar = counter - static_cast<std::uint32_t>(mr);
+    const float yl = (1.0f - fl) * ringL[al % len] + fl * ringL[(al - 1) % len];
+    const float yr = (1.0f - fr) * ringR[ar % len] + fr * ringR[(ar - 1) % len];
+    outL[i] += yl;
+    outR[i] += yr;
+    if (fb != 0.0f) {
+      ringL[pos] += yl * fb;
+      ringR[pos] += yr * fb;
+    }
+    phase += phaseStep;
+    tapL += dL;
+    tapR += dR;
+  }
+}
+
+void Chorus::processPlain(const float* inL, const float* inR, float* outL, float* outR) {
+  constexpr float kMinTap = 25.0f;
+  const int n = blockSize;
+  const std::uint32_t len = static_cast<std::uint32_t>(ringLength_);
+  const float sweep = static_cast<float>(n - 26) * params.depth;
+  const std::int32_t tapL = static_cast<std::int32_t>(sweep * tri(phase) + kMinTap);
+  const std::int32_t tapR = static_cast<std::int32_t>(sweep * tri(phase + params.spread / 2.0f) + kMinTap);
+  const float fb = params.feedback, dry = params.dry, wet = params.wet;
+  const float phaseStep = params.rate / 2.0f;
+  float* ringL = ringL_.data();
+  float* ringR = ringR_.data();
+  for (int i = 0; i < n; ++i) {
+    const float xl = inL[i], xr = inR[i];
+    ++counter;
+    const std::uint32_t pos = counter % len;
+    ringL[pos] = xl;
+    ringR[pos] = xr;
+    const std::uint32_t al = (counter - static_cast<std::uint32_t>(tapL)) % len;
+    const std::uint32_t ar = (counter - static_cast<std::uint32_t>(tapR)) % len;
+    outL[i] += dry * xl + wet * ringL[al];
+    outR[i] += dry * xr + wet * ringR[ar];
+    ringL[pos] += ringL[al] * fb;
+    ringR[pos] += ringR[ar] * fb;
+    phase += phaseStep;
+  }
+}
+
+std::unique_ptr<BusEffect> createBusEffect(int type) {
+  switch (type) {
+    case UnitDelay:
+      return std::make_unique<Delay>();
+    case UnitChorus:
+      return std::make_unique<Chorus>();
+    default:
+      return nullptr;
+  }
+}

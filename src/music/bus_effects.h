@@ -1,0 +1,112 @@
+// bus_effects.h: the stereo effects of the synth's three effect buses.
+//
+//     Delay delay;
+//     delay.resizeBlock(661);
+//     delay.process(inL, inR, outL, outR);    // adds into outL, outR
+//
+// A bus effect adds its output onto the output buffers, so effects can be
+// chained in place and several sources summed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "music/synth_unit.h"
+
+class BusEffect : public SynthUnit {
+ public:
+  using SynthUnit::SynthUnit;
+  virtual void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight) = 0;
+  virtual void resizeBlock(int n) { blockSize = n; }
+  // Recomputes derived state after the parameters changed.
+  virtual void update() {}
+
+  std::int32_t blockSize = 1;
+};
+
+// Delay: a feedback echo counted in whole blocks (ticks), so it follows the
+// tempo. Per side, with x the input and b the block number,
+//     y(b)   = x(b) + feedback*y(b - distance)
+//     out(b) = dry*x(b) + wet*y(b - delay)
+// The ring holds 129 blocks; three indices walk it once per block, the
+// write block, the read block `delay` behind it, and the feedback block
+// `distance` behind that, modulo delay + distance + 1. Working in blocks
+// keeps modulo arithmetic out of the per-sample loop.
+class Delay : public BusEffect {
+ public:
+  static constexpr int kRingBlocks = 129;
+
+  struct Side {
+    std::uint8_t delay;
+    std::uint8_t distance;
+    float wet;
+    float feedback;
+  };
+  struct Params {
+    Side left{32, 32, 0.5f, 0.5f};
+    Side right{16, 32, 0.5f, 0.5f};
+    float dry = 0.5f;
+  };
+
+  Delay() : BusEffect(UnitDelay) { update(); }
+  void load(SynthStream& in) override;
+  void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight) override;
+  void resizeBlock(int n) override;
+  void update() override;
+
+  Params params;
+
+ private:
+  struct Ring {
+    std::vector<float> samples;  // kRingBlocks blocks of blockSize
+    std::int32_t top = 0, write = 0, read = 0, feedback = 0;
+  };
+  void processSide(Ring& ring, const Side& side, const float* in, float* out);
+  static void setup(Ring& ring, const Side& side);
+
+  Ring left_, right_;
+};
+
+// Chorus: two taps per side sweep through a ring of two blocks, moved by a
+// triangle LFO, tri(x) = 2*fr for fr < 0.5, else 1 - 2*(fr - 0.5), with fr
+// the fractional part of x; the right side runs spread/2 of a cycle ahead.
+//
+// Interpolating mode: the tap sweeps over (n - 1)*depth samples, read with
+// linear interpolation, y = (1 - f)*ring[t - m] + f*ring[t - m - 1], and
+// added at unit level (the wet level is not applied); the phase advances
+// rate/(2n) per sample, rate/2 per block.
+// Plain mode: whole-sample taps 25 + (n - 26)*depth*tri(phase), fixed for
+// the block, at the wet level; the phase advances rate/2 per sample.
+// Both modes feed the tap back into the ring at the feedback level.
+class Chorus : public BusEffect {
+ public:
+  struct Params {
+    float rate = 0.02f;
+    float depth = 0.4f;
+    float spread = 1.0f;
+    float feedback = 0.1f;
+    float wet = -1.0f;
+    float dry = 0.0f;
+    bool interpolate = true;
+  };
+
+  Chorus() : BusEffect(UnitChorus) {}
+  void load(SynthStream& in) override;
+  void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight) override;
+  void resizeBlock(int n) override;
+
+  Params params;
+  std::uint32_t counter = 0;
+  float phase = 0.0f;
+
+ private:
+  void processInterpolating(const float* inL, const float* inR, float* outL, float* outR);
+  void processPlain(const float* inL, const float* inR, float* outL, float* outR);
+
+  std::int32_t ringLength_ = 0;
+  std::vector<float> ringL_, ringR_;
+};
+
+// The bus effect for a type code of the block (7 or 8), or none.
+std::unique_ptr<BusEffect> createBusEffect(int type);

@@ -1,0 +1,263 @@
+#include "music/oscillator.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "music/synth_stream.h"
+
+namespace {
+
+// 2^(note/12) * 22.5 Hz as a phase increment at 44,100 Hz, in the factors
+// the synthesizer uses.
+constexpr float kSemitone = 0.083333336f;
+constexpr float kBaseFrequency = 22.5f;
+constexpr float kSamplePeriod = 0.000022675737f;
+constexpr float kPi = 3.14159265f;
+constexpr float kNoiseScale = 1.0f / 1073741824.0f;  // 2^-30
+constexpr float kCycleSeedScale = 134217728.0f;      // 2^27
+constexpr int kNoiseStepRange = 255;
+
+// Float to int by truncation, saturating instead of overflowing for the
+// out-of-range values that a wildly modulated shape can reach.
+std::int32_t truncToInt(float x) {
+  if (!(x > -2147483648.0f)) return x != x ? 0 : std::numeric_limits<std::int32_t>::min();
+  if (x >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(x);
+}
+
+float triangleAt(float x, float s) {
+  return x < s ? 2.0f * x / s - 1.0f : 2.0f * (1.0f - x) / (1.0f - s) - 1.0f;
+}
+
+float triangleSample(float p, float c, float s) {
+  if (p < s && s < c) return ((s - p) + (c - s) * triangleAt(c, s)) / (c - p);
+  if (c < s && s < p) return (-(1.0f - p) + c * triangleAt(c, s)) / (c + 1.0f - p);
+  if (s < c && c < p) return (-(1.0f - p) + s + (c - s) * triangleAt(c, s)) / (c + 1.0f - p);
+  return triangleAt(c, s);
+}
+
+float pulseSample(float p, float c, float s) {
+  if (p > s && c > s && p > c) return 1.0f - s / (c + 1.0f - p);
+  if (p < s && s < c) return (c - 2.0f * s + p) / (c - p);
+  if (c <= s && s < p) return (1.0f - c - p) / (c + 1.0f - p);
+  return c > s ? 1.0f : -1.0f;
+}
+
+}  // namespace
+
+// Start values and per-sample increments of the ramped block values.
+struct Oscillator::Ramps {
+  float step, shape, fm;
+  float dStep, dShape, dFm;
+  void advance() {
+    step += dStep;
+    shape += dShape;
+    fm += dFm;
+  }
+};
+
+void Oscillator::load(SynthStream& in) {
+  params.detune = in.readFloat();
+  params.shape = in.readFloat();
+  params.ratio = static_cast<std::uint8_t>(in.readUInt(1));
+  params.transpose = static_cast<std::int8_t>(in.readUInt(1));
+  params.glide = in.readFloat();
+  params.waveform = static_cast<std::int32_t>(in.readUInt(1));
+  params.sync = in.readUInt(1) != 0;
+  params.mixMode = static_cast<std::int32_t>(in.readUInt(1));
+  params.mixAmount = in.readFloat();
+  params.fmAmount = in.readFloat();
+  for (Slot& slot : params.slots) {
+    slot.source = static_cast<std::uint8_t>(in.readUInt(1));
+    slot.amount = in.readFloat();
+  }
+}
+
+void Oscillator::event(int type, std::uint32_t value) {
+  if (type != NoteOn) return;
+  const float semitones = static_cast<float>(params.transpose + static_cast<int>(noteOf(value)));
+  targetStep = std::pow(2.0f, semitones * kSemitone) * kBaseFrequency * kSamplePeriod;
+}
+
+// One-pole portamento: each application covers (1 - glide) of the distance.
+void Oscillator::glide() {
+  currentStep = (1.0f - params.glide) * targetStep + params.glide * currentStep;
+}
+
+// Park-Miller minimal standard generator, seed = 16807*seed mod (2^31 - 1),
+// with Schrage's factorisation so that no product leaves 32 bits. Returns
+// the seed scaled to -1..1.
+float Oscillator::noise() {
+  noiseSeed = 16807 * (noiseSeed % 127773) - 2836 * (noiseSeed / 127773);
+  if (noiseSeed < 0) noiseSeed += 2147483647;
+  return static_cast<float>(noiseSeed) * kNoiseScale - 1.0f;
+}
+
+// Cycle noise restarts its sequence at every cycle, so it repeats at the
+// oscillator's pitch; the shape picks the sequence.
+void Oscillator::reseed(float shape) { noiseSeed = truncToInt(shape * kCycleSeedScale); }
+
+void Oscillator::render(int n, float* destination) {
+  if (phase > 1.0f) phase = 0.0f;
+  if (previousPhase > 1.0f) previousPhase = 0.0f;
+
+  float shape0 = params.shape, shape1 = params.shape;
+  float fm0 = params.fmAmount, fm1 = params.fmAmount;
+  const float k = static_cast<float>(params.ratio) * (1.0f + params.detune);
+  float step0 = k * currentStep;
+  glide();
+  float step1 = k * currentStep;
+
+  float m0[6], m1[6];
+  for (int i = 0; i < 6; ++i) {
+    const Slot& slot = params.slots[i];
+    const Modulator* source = slot.amount != 0.0f ? modulators_->find(slot.source) : nullptr;
+    m0[i] = source ? source->value * slot.amount : 0.0f;
+    m1[i] = source ? source->next * slot.amount : 0.0f;
+  }
+  shape0 = shape0 + m0[0] + m0[1];
+  shape1 = shape1 + m1[0] + m1[1];
+  step0 = step0 * (1.0f + m0[2] + m0[3]);
+  step1 = step1 * (1.0f + m1[2] + m1[3]);
+  fm0 = fm0 + m0[4] + m0[5];
+  fm1 = fm1 + m1[4] + m1[5];
+
+  const float nf = static_cast<float>(n);
+  Ramps r{step0, shape0, fm0, (step1 - step0) / nf, (shape1 - shape0) / nf, (fm1 - fm0) / nf};
+  const bool modulated = previous && (fm0 != 0.0f || fm1 != 0.0f || params.sync);
+  float* out = scratch_->oscillatorOut.data();
+
+  switch (params.waveform) {
+    case 0:
+    case 3:
+      modulated ? renderModulated<3>(n, r) : renderPlain<3>(n, r);
+      break;
+    case 1:
+      modulated ? renderModulatedPulse(n, r) : renderPlain<1>(n, r);
+      break;
+    case 5:
+      modulated ? renderModulated<5>(n, r) : renderPlain<5>(n, r);
+      break;
+    case 4:
+      renderSteppedNoise(n, shape0);
+      break;
+    default:
+      break;
+  }
+  if (params.waveform == 0) {
+    for (int i = 0; i < n; ++i) out[i] = std::sin(((out[i] + 1.0f) * 0.5f - 0.5f) * kPi);
+  }
+  std::memcpy(destination, out, sizeof(float) * static_cast<std::size_t>(n));
+  glide();
+}
+
+// Sample value of the phase-driven waveforms (sine is bent afterwards).
+template <int Wave>
+float Oscillator::sampleAt(float p, float c, float s) {
+  if constexpr (Wave == 1) {
+    return pulseSample(p, c, s);
+  } else if constexpr (Wave == 5) {
+    return noise();
+  } else {
+    return triangleSample(p, c, s);
+  }
+}
+
+// Unmodulated: wrap, sample, advance by the step.
+template <int Wave>
+void Oscillator::renderPlain(int n, Ramps& r) {
+  float* out = scratch_->oscillatorOut.data();
+  float* wrap = scratch_->oscillatorWrap.data();
+  float p = previousPhase, ph = phase;
+  for (int i = 0; i < n; ++i) {
+    float c = ph;
+    if (c > 1.0f) {
+      c -= 1.0f;
+      wrap[i] = c;
+      if constexpr (Wave == 5) reseed(r.shape);
+    } else {
+      wrap[i] = -1.0f;
+    }
+    out[i] = sampleAt<Wave>(p, c, r.shape);
+    p = c;
+    ph = c + r.step;
+    r.advance();
+  }
+  previousPhase = p;
+  phase = ph;
+}
+
+// Frequency-modulated or synced by the previous oscillator: its sample in
+// the shared buffer scales the advance, and where it wrapped (the wrap
+// buffer holds the fraction) this phase jumps to that fraction too.
+template <int Wave>
+void Oscillator::renderModulated(int n, Ramps& r) {
+  float* out = scratch_->oscillatorOut.data();
+  float* wrap = scratch_->oscillatorWrap.data();
+  const bool follows = Wave == 5 || params.sync;
+  float p = previousPhase, ph = phase;
+  for (int i = 0; i < n; ++i) {
+    const float advance = r.step * (1.0f + r.fm * out[i]);
+    float c = ph;
+    if (c > 1.0f) {
+      c -= 1.0f;
+      wrap[i] = c;
+      if constexpr (Wave == 5) reseed(r.shape);
+    } else if (wrap[i] >= 0.0f && follows) {
+      c = wrap[i];
+      if constexpr (Wave == 5) reseed(r.shape);
+    } else {
+      wrap[i] = -1.0f;
+    }
+    out[i] = sampleAt<Wave>(p, c, r.shape);
+    p = c;
+    ph = c + advance;
+    r.advance();
+  }
+  previousPhase = p;
+  phase = ph;
+}
+
+// The modulated pulse samples first and then advances, wraps and syncs, so
+// a wrap shows in the sample after it (previous phase above the current).
+void Oscillator::renderModulatedPulse(int n, Ramps& r) {
+  float* out = scratch_->oscillatorOut.data();
+  float* wrap = scratch_->oscillatorWrap.data();
+  float p = previousPhase, ph = phase;
+  for (int i = 0; i < n; ++i) {
+    const float advance = r.step * (1.0f + r.fm * out[i]);
+    const float c = ph;
+    out[i] = pulseSample(p, c, r.shape);
+    p = c;
+    ph = c + advance;
+    if (ph > 1.0f) {
+      ph -= 1.0f;
+      wrap[i] = ph;
+    } else if (wrap[i] >= 0.0f) {
+      ph = wrap[i];
+    } else {
+      wrap[i] = -1.0f;
+    }
+    r.advance();
+  }
+  previousPhase = p;
+  phase = ph;
+}
+
+// Sample and hold on the synth-wide counter: a new value whenever the
+// counter's bits under the mask are all clear, so a larger shape holds each
+// value longer, up to 256 samples. Pitch plays no part.
+void Oscillator::renderSteppedNoise(int n, float shape) {
+  float* out = scratch_->oscillatorOut.data();
+  const std::uint8_t mask = static_cast<std::uint8_t>(truncToInt(shape * kNoiseStepRange) & 0xFF);
+  std::uint8_t counter = scratch_->noiseCounter;
+  float held = scratch_->noiseHeld;
+  for (int i = 0; i < n; ++i) {
+    if ((counter & mask) == 0) held = noise();
+    out[i] = held;
+    ++counter;
+  }
+  scratch_->noiseCounter = counter;
+  scratch_->noiseHeld = held;
+}

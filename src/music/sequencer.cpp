@@ -1,0 +1,100 @@
+#include "music/sequencer.h"
+
+#include "music/synth.h"
+
+int samplesPerTick(int tempo) { return 2646000 / (tempo * 32); }
+
+void Sequencer::setTempo(int tempo) {
+  samplesPerTick_ = ::samplesPerTick(tempo);
+  synth_.resizeBlock(samplesPerTick_);
+}
+
+void Sequencer::reset(const Song* song, std::uint32_t startOrder) {
+  song_ = song;
+  orderPosition_ = startOrder;
+  tick_ = 0;
+  for (Channel& ch : channels_) ch = Channel{};
+}
+
+void Sequencer::tick() {
+  if (tick_ % song_->ticksPerStep == 0) applyOrderStep();
+  for (int i = 0; i < song_->channelCount && i < kChannels; ++i) {
+    Channel& ch = channels_[i];
+    if (!ch.pattern) continue;
+    if (ch.countdown > 0) {
+      --ch.countdown;
+    } else if (ch.row < ch.pattern->rows) {
+      playRow(i, ch);
+    }
+    sendControllers(i, ch);
+  }
+  ++tick_;
+}
+
+void Sequencer::applyOrderStep() {
+  for (int i = 0; i < song_->channelCount && i < kChannels; ++i) {
+    const Track& track = song_->tracks[i];
+    if (track.length <= orderPosition_) continue;
+    const OrderEntry& e = track.entries[orderPosition_];
+    Channel& ch = channels_[i];
+    if (e.pattern != 0) {
+      ch.pattern = &song_->patterns[e.pattern];
+      ch.transpose = static_cast<std::int8_t>(e.transpose);
+      ch.countdown = 0;
+      ch.row = 0;
+      ch.speed = song_->speed;
+      // A new pattern freezes every slide where it stands.
+      for (Controller& c : ch.controllers) c.start = c.end = c.current;
+    }
+    const std::uint8_t slides[2][3] = {{e.controllerA, e.aStart, e.aEnd},
+                                       {e.controllerB, e.bStart, e.bEnd}};
+    for (const auto& slide : slides) {
+      if (slide[0] == 0) continue;
+      Controller& c = ch.controllers[slide[0]];
+      c.start = static_cast<float>(slide[1]);
+      c.end = static_cast<float>(slide[2]);
+      if (c.start == c.end) c.flags |= kSendFlag;
+    }
+  }
+  ++orderPosition_;
+}
+
+void Sequencer::playRow(int channel, Channel& ch) {
+  const Pattern::Row& row = ch.pattern->cells[ch.row];
+  for (int l = 0; l < Pattern::kColumns; ++l) {
+    const PatternCell& cell = row[l];
+    const std::uint32_t velocity = static_cast<std::uint32_t>(cell.velocity) << 16;
+    if (cell.note == 255) {
+      if (ch.held[l]) synth_.sendEvent(channel, NoteOff, velocity | ch.held[l]);
+      ch.held[l] = 0;
+    } else if (cell.note != 0) {
+      if (ch.held[l]) synth_.sendEvent(channel, NoteOff, velocity | ch.held[l]);
+      const auto note = static_cast<std::uint16_t>(ch.transpose + cell.note);
+      ch.held[l] = note;
+      synth_.sendEvent(channel, NoteOn, velocity | note);
+    }
+    if (cell.command == 255) {
+      ch.speed = cell.value;
+    } else if (cell.command != 0) {
+      ch.controllers[cell.command].flags = cell.value | kSendFlag;
+    }
+  }
+  ch.countdown = ch.speed - 1;
+  ++ch.row;
+}
+
+void Sequencer::sendControllers(int channel, Channel& ch) {
+  const std::uint16_t rows = ch.pattern->rows;
+  // A pattern without rows has no position to slide along.
+  const float position = rows ? static_cast<float>(ch.row) / static_cast<float>(rows) : 0.0f;
+  for (int k = 0; k < 256; ++k) {
+    Controller& c = ch.controllers[k];
+    if (!(c.flags & kSendFlag) && c.start == c.end) continue;
+    c.flags &= ~kSendFlag;
+    c.current = c.start + position * (c.end - c.start);
+    float v = c.current + static_cast<float>(c.flags & 0xFF);
+    if (v < 0.0f) v = 0.0f;
+    if (v > 255.0f) v = 255.0f;
+    synth_.sendEvent(channel, ControllerChange, static_cast<std::uint32_t>(v) << 16 | static_cast<std::uint32_t>(k));
+  }
+}

@@ -1,0 +1,126 @@
+#include "music/synth.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "music/music_messages.h"
+#include "music/synth_stream.h"
+#include "platform/debug_output.h"
+
+namespace {
+
+constexpr std::uint32_t magic(const char (&text)[5]) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(text[3])) << 24;
+}
+
+// Seconds of real time per sample, as a percentage factor: 100 * 44,100.
+constexpr double kLoadScale = 4410000.0;
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+Synth::Synth() : SynthUnit(UnitContainer) {
+  for (auto& instrument : instruments) instrument = std::make_unique<Instrument>(&scratch);
+  volume.fill(1.0f);
+  pan.fill(0.5f);
+  for (auto& s : send) s.fill(0.0f);
+
+  buses[0].slots[1] = std::make_unique<Delay>();
+  buses[1].slots[0] = std::make_unique<Chorus>();
+  auto delay = std::make_unique<Delay>();
+  delay->params.left = {64, 64, 0.5f, 0.8f};
+  delay->params.right = {32, 64, 0.5f, 0.8f};
+  delay->params.dry = 0.0f;
+  delay->update();
+  buses[2].slots[0] = std::move(delay);
+}
+
+void Synth::load(SynthStream& in) {
+  in.readUInt(4);  // "+SNT"
+  for (auto& instrument : instruments) {
+    instrument->load(in);
+    if (!in.ok()) return;
+  }
+  for (int i = 0; i < kInstruments; ++i) {
+    volume[i] = in.readFloat();
+    pan[i] = in.readFloat();
+    for (auto& s : send) s[i] = in.readFloat();
+  }
+  for (auto& bus : buses) {
+    bus.load(in);
+    if (!in.ok()) return;
+  }
+  // Units created while loading have no buffers yet: size them all.
+  applyBlockSize(kLoadedBlockSize);
+  const std::uint32_t closing = in.readUInt(4);
+  if (in.ok() && closing != magic("-SNT")) showMusicMessage("FUCK", "FUCK");
+}
+
+void Synth::resizeBlock(int n) {
+  if (n != blockSize_) applyBlockSize(n);
+}
+
+void Synth::applyBlockSize(int n) {
+  blockSize_ = n;
+  scratch.resize(n);
+  for (auto& b : busBuffers_) b.assign(static_cast<std::size_t>(n), 0.0f);
+  for (auto& instrument : instruments) instrument->resizeBlock(n);
+  for (auto& bus : buses) bus.resizeBlock(n);
+}
+
+void Synth::sendEvent(int instrument, int type, std::uint32_t value) {
+  if (type == ControllerChange) value = ((value >> 16) << 8 & 0xFFFF) << 16 | (value & 0xFFFF);
+  instruments[instrument]->event(type, value);
+}
+
+void Synth::render(float* left, float* right) {
+  const Clock::time_point t0 = Clock::now();
+  const Clock::time_point start = Clock::now();
+  const int n = blockSize_;
+
+  for (auto& b : busBuffers_) std::fill(b.begin(), b.end(), 0.0f);
+  std::fill(left, left + n, 0.0f);
+  std::fill(right, right + n, 0.0f);
+
+  float* mono = scratch.work3.data();
+  for (int i = 0; i < kRenderedInstruments; ++i) {
+    Instrument& instrument = *instruments[i];
+    if (!instrument.isActive()) continue;
+    std::fill(mono, mono + n, 0.0f);
+    instrument.render(mono);
+    for (int k = 0; k < kBuses; ++k) {
+      if (send[k][i] == 0.0f) continue;
+      const float gain = volume[i] * send[k][i];
+      float* bus = busBuffers_[k].data();
+      for (int j = 0; j < n; ++j) bus[j] += gain * mono[j];
+    }
+    const float gainL = (1.0f - pan[i]) * volume[i];
+    const float gainR = pan[i] * volume[i];
+    for (int j = 0; j < n; ++j) {
+      left[j] += gainL * mono[j];
+      right[j] += gainR * mono[j];
+    }
+  }
+  for (int k = 0; k < kBuses; ++k) {
+    buses[k].process(busBuffers_[k].data(), busBuffers_[k].data(), left, right);
+  }
+  for (int j = 0; j < n; ++j) {
+    if (left[j] > 1.0f) left[j] = 1.0f;
+    if (left[j] < -1.0f) left[j] = -1.0f;
+    if (right[j] > 1.0f) right[j] = 1.0f;
+    if (right[j] < -1.0f) right[j] = -1.0f;
+  }
+
+  // Less the cost of taking two time stamps, measured at the start.
+  const Clock::time_point end = Clock::now();
+  const double elapsed = std::chrono::duration<double>((end - start) - (start - t0)).count();
+  lastLoad_ = elapsed * kLoadScale / n;
+  char line[64];
+  std::snprintf(line, sizeof line, "synth: %f", lastLoad_);
+  platform::debugOutput(line);
+}

@@ -1,0 +1,61 @@
+// synth.h: the top of the sound tree, 16 instruments, a mixer and three
+// effect buses, rendered one stereo block per sequencer tick.
+//
+//     Synth synth;
+//     synth.resizeBlock(661);
+//     synth.sendEvent(0, NoteOn, 255u << 16 | 36);
+//     synth.render(left, right);              // one block, overwritten
+//
+// Per block: each sounding instrument among the first six (the others are
+// never heard) renders into a mono buffer m; the mixer adds
+//     left  += (1 - pan)*volume*m        right += pan*volume*m
+//     bus k += volume*send[k]*m          for every send that is not 0
+// then each bus runs its effects from its send into the outputs, and the
+// result is limited to -1..1. The render's cost is written to the debug
+// channel as "synth: %f", the percentage of the block's real-time length.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "music/effect_bus.h"
+#include "music/instrument.h"
+#include "music/synth_scratch.h"
+#include "music/synth_unit.h"
+
+class Synth : public SynthUnit {
+ public:
+  static constexpr int kInstruments = 16;
+  static constexpr int kRenderedInstruments = 6;
+  static constexpr int kBuses = 3;
+  static constexpr int kLoadedBlockSize = 500;
+
+  Synth();
+
+  // The synth section, "+SNT" ... "-SNT".
+  void load(SynthStream& in) override;
+  void render(float* left, float* right);
+  void resizeBlock(int n);
+  // Controller values move from bits 16..23 to bits 24..31 on the way.
+  void sendEvent(int instrument, int type, std::uint32_t value);
+
+  int blockSize() const { return blockSize_; }
+  // Render cost of the last block, as written to the debug channel.
+  double lastLoad() const { return lastLoad_; }
+
+  std::array<std::unique_ptr<Instrument>, kInstruments> instruments;
+  std::array<float, kInstruments> volume;
+  std::array<float, kInstruments> pan;
+  std::array<std::array<float, kInstruments>, kBuses> send;
+  std::array<EffectBus, kBuses> buses;
+  SynthScratch scratch;
+
+ private:
+  void applyBlockSize(int n);
+
+  std::array<std::vector<float>, kBuses> busBuffers_;
+  std::int32_t blockSize_ = 0;
+  double lastLoad_ = 0.0;
+};

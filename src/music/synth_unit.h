@@ -1,0 +1,52 @@
+// synth_unit.h: the base of every synthesizer object.
+//
+// The song block describes a tree of units: the synth holds instruments,
+// an instrument holds voices, a voice holds modulators, oscillators and
+// voice effects, and the three effect buses hold bus effects. Leaf units
+// are created from the type code that stands before their record in the
+// block; containers read those codes and create their children. Every
+// unit then reads its own record with `load` and reacts to sequencer
+// events with `event`.
+//
+// Events carry a 32-bit value:
+//     NoteOn / NoteOff   bits 0..15 note, bits 16..23 velocity 0..255
+//     ControllerChange   bits 0..15 controller, bits 24..31 value 0..255
+#pragma once
+
+#include <cstdint>
+
+class SynthStream;
+
+enum EventType : int {
+  NoteOn = 0,
+  NoteOff = 1,
+  ControllerChange = 2,
+};
+
+// Type codes of the units whose records carry one in the block.
+enum UnitType : int {
+  UnitContainer = 0,
+  UnitEnvelope = 1,
+  UnitLfo = 2,
+  UnitControllerModulator = 3,
+  UnitFilter = 5,
+  UnitDistortion = 6,
+  UnitDelay = 7,
+  UnitChorus = 8,
+};
+
+class SynthUnit {
+ public:
+  explicit SynthUnit(int type) : unitType(type) {}
+  virtual ~SynthUnit() = default;
+  SynthUnit(const SynthUnit&) = delete;
+  SynthUnit& operator=(const SynthUnit&) = delete;
+
+  // Reads the unit's record (and, for containers, its children's).
+  virtual void load(SynthStream&) {}
+  virtual void event(int /*type*/, std::uint32_t /*value*/) {}
+
+  const int unitType;
+};
+
+inline std::uint32_t noteOf(std::uint32_t value) { return value & 0xFFFF; }

@@ -1,0 +1,143 @@
+#include "music/voice.h"
+
+#include "music/synth_stream.h"
+
+Voice::Voice(SynthScratch* scratch) : SynthUnit(UnitContainer), scratch_(scratch) {
+  appendModulator(std::make_unique<Envelope>());
+  appendOscillator();
+  appendEffect(std::make_unique<Filter>());
+}
+
+void Voice::appendModulator(std::unique_ptr<Modulator> m) {
+  modulators.entries.push_back(std::move(m));
+}
+
+void Voice::appendOscillator() {
+  const Oscillator* previous = oscillators.empty() ? nullptr : oscillators.back().get();
+  oscillators.push_back(std::make_unique<Oscillator>(scratch_, &modulators, previous));
+}
+
+void Voice::appendEffect(std::unique_ptr<VoiceEffect> e) {
+  e->setModulators(&modulators);
+  e->resizeBlock(blockSize);
+  effects.push_back(std::move(e));
+}
+
+// Record: key low, key high, modulator count M, one type byte and the
+// amplitude envelope (always, even for M = 0; the type byte is ignored),
+// M - 1 typed modulators, oscillator count and untyped oscillators, effect
+// count and typed effects.
+void Voice::load(SynthStream& in) {
+  keyLow = static_cast<std::uint8_t>(in.readUInt(1));
+  keyHigh = static_cast<std::uint8_t>(in.readUInt(1));
+  const int modulatorCount = static_cast<int>(in.readUInt(1));
+  modulators.entries.resize(1);
+  in.readUInt(1);
+  modulators.entries[0]->load(in);
+  while (in.ok() && static_cast<int>(modulators.entries.size()) < modulatorCount) {
+    std::unique_ptr<Modulator> m = createModulator(static_cast<int>(in.readUInt(1)));
+    if (!m) {
+      in.fail("a voice names an unknown modulator type");
+      return;
+    }
+    m->load(in);
+    appendModulator(std::move(m));
+  }
+
+  const int oscillatorCount = static_cast<int>(in.readUInt(1));
+  if (oscillatorCount < 1 || oscillatorCount > kMaxOscillators) {
+    in.fail("a voice has no oscillator or more than 32");
+    return;
+  }
+  while (static_cast<int>(oscillators.size()) > oscillatorCount) oscillators.pop_back();
+  while (static_cast<int>(oscillators.size()) < oscillatorCount) appendOscillator();
+  for (auto& o : oscillators) o->load(in);
+
+  const int effectCount = static_cast<int>(in.readUInt(1));
+  if (effectCount > kMaxEffects) {
+    in.fail("a voice has more than 8 effects");
+    return;
+  }
+  effects.clear();
+  for (int i = 0; i < effectCount && in.ok(); ++i) {
+    std::unique_ptr<VoiceEffect> e = createVoiceEffect(static_cast<int>(in.readUInt(1)));
+    if (!e) {
+      in.fail("a voice names an unknown effect type");
+      return;
+    }
+    e->load(in);
+    appendEffect(std::move(e));
+  }
+}
+
+void Voice::copyParameters(const Voice& from) {
+  keyLow = from.keyLow;
+  keyHigh = from.keyHigh;
+  modulators.entries.clear();
+  for (const auto& m : from.modulators.entries) appendModulator(m->cloneParameters());
+  oscillators.clear();
+  for (const auto& o : from.oscillators) {
+    appendOscillator();
+    oscillators.back()->params = o->params;
+  }
+  effects.clear();
+  for (const auto& e : from.effects) appendEffect(e->cloneParameters());
+}
+
+void Voice::event(int type, std::uint32_t value) {
+  if (type == NoteOn || type == NoteOff) {
+    const std::uint32_t note = noteOf(value);
+    if (note < keyLow || note > keyHigh) return;
+    if (type == NoteOff) {
+      if (static_cast<std::int32_t>(note) != currentNote) return;
+      gate = false;
+    } else {
+      active = gate = true;
+      currentNote = static_cast<std::int32_t>(note);
+    }
+  }
+  for (auto& m : modulators.entries) m->event(type, value);
+  for (auto& o : oscillators) o->event(type, value);
+  for (auto& e : effects) e->event(type, value);
+}
+
+void Voice::render(float* out) {
+  if (!active) return;
+  for (auto& m : modulators.entries) m->tick();
+  const Modulator& amplitude = *modulators.entries[0];
+  if (!gate && amplitude.value == 0.0f) {
+    active = false;
+    return;
+  }
+  const int n = blockSize;
+  float* a = scratch_->work1.data();
+  float* b = scratch_->work2.data();
+  oscillators[0]->render(n, a);
+  for (std::size_t k = 1; k < oscillators.size(); ++k) {
+    Oscillator& osc = *oscillators[k];
+    osc.render(n, b);
+    const float mb = osc.params.mixAmount, mc = 1.0f - mb;
+    if (osc.params.mixMode == 0) {
+      for (int j = 0; j < n; ++j) a[j] = mb * b[j] + mc * a[j];
+    } else if (osc.params.mixMode == 1) {
+      for (int j = 0; j < n; ++j) a[j] = (mc + mb * b[j]) * a[j];
+    }
+  }
+  for (auto& e : effects) e->process(a);
+
+  float now = amplitude.value;
+  const float step = (amplitude.next - now) / static_cast<float>(n);
+  float smoothed = smoothedAmplitude;
+  for (int j = 0; j < n; ++j) {
+    smoothed = 0.95f * smoothed + 0.05f * now;
+    a[j] = a[j] * smoothed;
+    now = now + step;
+    out[j] = out[j] + a[j];
+  }
+  smoothedAmplitude = smoothed;
+}
+
+void Voice::resizeBlock(int n) {
+  blockSize = n;
+  for (auto& e : effects) e->resizeBlock(n);
+}

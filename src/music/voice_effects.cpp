@@ -1,0 +1,131 @@
+#include "music/voice_effects.h"
+
+#include <cmath>
+
+#include "music/synth_stream.h"
+
+namespace {
+constexpr float kMinCutoff = 0.004f;
+constexpr float kMaxCutoff = 1.0f;
+}  // namespace
+
+// --- Filter -----------------------------------------------------------------
+
+void Filter::load(SynthStream& in) {
+  params.mode = static_cast<std::int32_t>(in.readUInt(1));
+  params.cutoff = in.readFloat();
+  params.resonance = in.readFloat();
+  params.inputGain = in.readFloat();
+  for (Slot& slot : params.slots) {
+    slot.source = static_cast<std::uint8_t>(in.readUInt(1));
+    slot.amount = in.readFloat();
+  }
+}
+
+void Filter::process(float* x) {
+  const Modulator* sources[3] = {nullptr, nullptr, nullptr};
+  for (int i = 0; i < 3; ++i) {
+    const Slot& slot = params.slots[i];
+    if (modulators_ && slot.amount != 0.0f) sources[i] = modulators_->find(slot.source);
+  }
+  float f0 = 0.0f, f1 = 0.0f;
+  if (const Modulator* m = sources[0]) {
+    const float a0 = params.slots[0].amount;
+    f0 = m->value * a0;
+    f1 = m->next * a0;
+    if (const Modulator* s = sources[2]) {
+      const float a2 = params.slots[2].amount;
+      f0 *= (1.0f - a2) + s->value * a2;
+      f1 *= (1.0f - a2) + s->next * a2;
+    }
+  }
+  if (const Modulator* m = sources[1]) {
+    const float a1 = params.slots[1].amount;
+    f0 += m->value * a1;
+    f1 += m->next * a1;
+  }
+  f0 += params.cutoff;
+  f1 += params.cutoff;
+  f0 = f0 < kMinCutoff ? kMinCutoff : (f0 > kMaxCutoff ? kMaxCutoff : f0);
+  f1 = f1 < kMinCutoff ? kMinCutoff : (f1 > kMaxCutoff ? kMaxCutoff : f1);
+
+  const int n = blockSize;
+  const float damp = 1.0f - params.resonance;
+  const float gain = params.inputGain;
+  const float df = (f1 - f0) / static_cast<float>(n);
+  float f = f0;
+  float lo = low, bp = band;
+  for (int i = 0; i < n; ++i) {
+    lo = lo + f * bp;
+    const float hp = gain * x[i] - lo - damp * bp;
+    bp = bp + f * hp;
+    switch (params.mode) {
+      case 0: x[i] = lo; break;
+      case 1: x[i] = hp; break;
+      case 2: x[i] = bp; break;
+      case 3: x[i] = lo + hp; break;
+      default: break;
+    }
+    f = f + df;
+  }
+  low = lo;
+  band = bp;
+}
+
+std::unique_ptr<VoiceEffect> Filter::cloneParameters() const {
+  auto copy = std::make_unique<Filter>();
+  copy->params = params;
+  return copy;
+}
+
+// --- Distortion -------------------------------------------------------------
+
+void Distortion::load(SynthStream& in) {
+  params.gain = in.readFloat();
+  params.level = in.readFloat();
+  params.mode = static_cast<std::int32_t>(in.readUInt(1));
+}
+
+void Distortion::process(float* x) {
+  const float gain = params.gain, level = params.level;
+  const int n = blockSize;
+  switch (params.mode) {
+    case 0:
+      for (int i = 0; i < n; ++i) {
+        float y = gain * level * x[i];
+        if (y > level) y = level;
+        if (y < -level) y = -level;
+        x[i] = y;
+      }
+      break;
+    case 1:
+      for (int i = 0; i < n; ++i) {
+        const float b = gain * x[i];
+        const float b2 = b * b;
+        x[i] = level * b * (12.0f * b2 + 144.0f) / (b2 * b2 + 60.0f * b2 + 144.0f);
+      }
+      break;
+    case 2:
+      for (int i = 0; i < n; ++i) x[i] = level * std::sin(gain * x[i]);
+      break;
+    default:
+      break;
+  }
+}
+
+std::unique_ptr<VoiceEffect> Distortion::cloneParameters() const {
+  auto copy = std::make_unique<Distortion>();
+  copy->params = params;
+  return copy;
+}
+
+std::unique_ptr<VoiceEffect> createVoiceEffect(int type) {
+  switch (type) {
+    case UnitFilter:
+      return std::make_unique<Filter>();
+    case UnitDistortion:
+      return std::make_unique<Distortion>();
+    default:
+      return nullptr;
+  }
+}

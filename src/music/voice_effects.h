@@ -1,0 +1,91 @@
+// voice_effects.h: the mono effects in a voice's chain, and the distortion
+// that also serves as an instrument's insert.
+//
+//     Filter filter;                  // low-pass by default
+//     filter.setModulators(&voice.modulators);
+//     filter.resizeBlock(661);
+//     filter.process(samples);        // one block, in place
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "music/modulators.h"
+#include "music/synth_unit.h"
+
+class VoiceEffect : public SynthUnit {
+ public:
+  using SynthUnit::SynthUnit;
+  // Transforms one block of `blockSize` samples in place.
+  virtual void process(float* buffer) = 0;
+  virtual void resizeBlock(int n) { blockSize = n; }
+  virtual std::unique_ptr<VoiceEffect> cloneParameters() const = 0;
+  // The voice's control sources, for effects that are modulated.
+  virtual void setModulators(const ModulatorTable*) {}
+
+  std::int32_t blockSize = 1;
+};
+
+// Filter: the two-integrator state-variable filter, with the coefficient f
+// used directly rather than derived from a frequency:
+//
+//     low  += f*band
+//     high  = gain*x - low - damp*band        damp = 1 - resonance
+//     band += f*high
+//
+// The output is low (mode 0), high (1), band (2) or low + high, the notch
+// (3). f is the base cutoff plus slot 0's source (scaled by slot 2's) plus
+// slot 1's, limited to 0.004..1 where the filter stays stable, and it ramps
+// across the block from its start to its end value.
+class Filter : public VoiceEffect {
+ public:
+  struct Slot {
+    std::uint8_t source;
+    float amount;
+  };
+  struct Params {
+    std::int32_t mode = 0;
+    float cutoff = 0.1f;
+    float resonance = 0.9f;
+    float inputGain = 0.125f;
+    std::array<Slot, 3> slots{{{0, 1.0f}, {0, 0.0f}, {2, 1.0f}}};
+  };
+
+  Filter() : VoiceEffect(UnitFilter) {}
+  void load(SynthStream& in) override;
+  void process(float* buffer) override;
+  std::unique_ptr<VoiceEffect> cloneParameters() const override;
+  void setModulators(const ModulatorTable* table) override { modulators_ = table; }
+
+  Params params;
+  float low = 0.0f;
+  float band = 0.0f;
+
+ private:
+  const ModulatorTable* modulators_ = nullptr;
+};
+
+// Distortion: a waveshaper on b = gain*x.
+//   mode 0  hard clip:  gain*level*x limited to -level..level
+//   mode 1  soft:       level*b*(12b^2 + 144)/(b^4 + 60b^2 + 144), a rational
+//                       approximation of tanh that stays smooth for any b
+//   mode 2  sine fold:  level*sin(b)
+class Distortion : public VoiceEffect {
+ public:
+  struct Params {
+    float gain = 1.0f;
+    float level = 1.0f;
+    std::int32_t mode = 0;
+  };
+
+  Distortion() : VoiceEffect(UnitDistortion) {}
+  void load(SynthStream& in) override;
+  void process(float* buffer) override;
+  std::unique_ptr<VoiceEffect> cloneParameters() const override;
+
+  Params params;
+};
+
+// The voice effect for a type code of the block (5 or 6), or none.
+std::unique_ptr<VoiceEffect> createVoiceEffect(int type);
