@@ -3,7 +3,8 @@
 //   songc::SongModel song = songc::parseSource(text);   // throws SongError
 //   std::string text = songc::printSource(song);        // parses back to the same block
 //
-// The source is line based; '#' starts a comment. Instruments list their
+// The source is line based; a word starting with '#' begins a comment
+// (a sharp inside a note name, C#4, does not). Instruments list their
 // layers and each layer its modulators, oscillators and effects with named
 // fields; fields left out keep the synthesizer's defaults. The pattern
 // section holds the order list of each track and the patterns in tracker

@@ -30,7 +30,7 @@ std::vector<std::string> tokenize(const std::string& line) {
     current.clear();
   };
   for (char c : line) {
-    if (c == '#') break;
+    if (c == '#' && current.empty()) break;  // a comment; C#4 keeps its sharp
     if (c == ' ' || c == '\t' || c == '\r') {
       flush();
     } else if (c == '|') {
