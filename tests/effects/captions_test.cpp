@@ -1,0 +1,164 @@
+#include "effects/captions.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "effects/font_context.h"
+#include "effects/text3d.h"
+
+namespace {
+
+class CaptionsTest : public FontContextTest {
+ protected:
+  void SetUp() override {
+    FontContextTest::SetUp();
+    initCaptions();
+    ASSERT_NE(Text3D::listBase(), 0u) << "no outline font: is fonts-liberation installed?";
+  }
+};
+
+struct LitBox {
+  int count = 0;
+  int left = kWidth, right = -1, bottom = kHeight, top = -1;
+  int brightest = 0;
+};
+
+LitBox findLitPixels() {
+  const std::vector<unsigned char> red = grabRed();
+  LitBox box;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const int v = red[y * kWidth + x];
+      if (v == 0) continue;
+      ++box.count;
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.bottom = std::min(box.bottom, y);
+      box.top = std::max(box.top, y);
+      box.brightest = std::max(box.brightest, v);
+    }
+  }
+  return box;
+}
+
+// Where a point of the caption plane (depth -10) lands on a 640 x 480
+// window under the captions' 60 degree perspective.
+struct WindowPoint {
+  float x, y;
+};
+WindowPoint project(float x, float y) {
+  const float focal = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f);
+  const float aspect = static_cast<float>(kWidth) / kHeight;
+  return {(1.0f + focal / aspect * x / 10.0f) * kWidth / 2.0f, (1.0f + focal * y / 10.0f) * kHeight / 2.0f};
+}
+
+// The ink of a line of lower-case letters and spaces on the caption
+// baseline lies within its advance and between the descender and the
+// ascender of the face (in em).
+constexpr float kDescender = -0.22f;
+constexpr float kAscender = 0.75f;
+constexpr float kBaseline = -5.5f;
+
+void expectStateLeftByCaption() {
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_MODELVIEW);
+
+  GLfloat left[16], expected[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, left);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  gluPerspective(60.0, static_cast<double>(kWidth) / kHeight, 1.0, 100.0);
+  glGetFloatv(GL_PROJECTION_MATRIX, expected);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(left[i], expected[i], 1e-6f) << i;
+}
+
+struct FadedCaption {
+  const char* name;
+  void (*draw)(float delta);
+  const char* text;
+  float x;
+};
+
+const FadedCaption kFadedCaptions[] = {
+    {"travelling-cubes", drawCaptionTravellingCubes, "travelling cubes", -9.0f},
+    {"loose-lines", drawCaptionLooseLines, "loose lines", -8.5f},
+    {"past-memories", drawCaptionPastMemories, "past memories", -9.0f},
+    {"motions", drawCaptionMotions, "motions", 3.0f},
+    {"shadecluster", drawCaptionShadeCluster, "shadecluster", 1.0f},
+};
+
+// Each caption is dark during its 1 second delay, then rises; at full
+// level it adds half brightness, in the strip that its x, the quarter-
+// advance start and the depth of 10 units place it, and nowhere else.
+TEST_F(CaptionsTest, FadedCaptionsLightOnlyTheirStrip) {
+  for (const FadedCaption& caption : kFadedCaptions) {
+    SCOPED_TRACE(caption.text);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    caption.draw(0.5f);
+    EXPECT_EQ(findLitPixels().count, 0) << "lit during the delay";
+    caption.draw(0.75f);  // delay over: rising from the next frame on
+    caption.draw(1.0f);   // level 1
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    caption.draw(0.0f);
+    expectStateLeftByCaption();
+    saveFrame("caption-" + std::string(caption.name));
+
+    const float advance = Text3D::advance(caption.text);
+    const float start = caption.x + advance / 4.0f;
+    const WindowPoint low = project(start, kBaseline + kDescender);
+    const WindowPoint high = project(start + advance, kBaseline + kAscender);
+    const LitBox box = findLitPixels();
+    ASSERT_GT(box.count, 500);
+    EXPECT_EQ(box.brightest, 128);  // 0.5 x level 1
+    EXPECT_GE(box.left, low.x - 1.0f);
+    EXPECT_LE(box.right, high.x + 1.0f);
+    EXPECT_GE(box.bottom, low.y - 1.0f);
+    EXPECT_LE(box.top, high.y + 1.0f);
+    // The ink spans the strip, up to the window's right edge.
+    const float visibleRight = std::min(high.x, static_cast<float>(kWidth - 1));
+    EXPECT_GE(box.right - box.left, 0.95f * (visibleRight - low.x));
+  }
+}
+
+// "end of intro" breathes with time, 0.5 + 0.49 sin(2 t), at half brightness.
+TEST_F(CaptionsTest, EndOfIntroPulsesWithTime) {
+  const struct {
+    float time;
+    int brightest;
+  } cases[] = {
+      {0.7853982f, 126},  // sin = 1: level 0.99
+      {0.0f, 64},         // level 0.5
+      {2.3561945f, 1},    // sin = -1: level 0.01
+  };
+  for (const auto& c : cases) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawCaptionEndOfIntro(c.time);
+    expectStateLeftByCaption();
+    const LitBox box = findLitPixels();
+    EXPECT_EQ(box.brightest, c.brightest) << "time " << c.time;
+  }
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  drawCaptionEndOfIntro(0.7853982f);
+  saveFrame("caption-end-of-intro");
+  const float advance = Text3D::advance("end of intro");
+  const WindowPoint low = project(1.0f + advance / 4.0f, kBaseline + kDescender);
+  const WindowPoint high = project(1.0f + advance * 1.25f, kBaseline + kAscender);
+  const LitBox box = findLitPixels();
+  EXPECT_GE(box.left, low.x - 1.0f);
+  EXPECT_LE(box.right, high.x + 1.0f);
+  EXPECT_GE(box.bottom, low.y - 1.0f);
+  EXPECT_LE(box.top, high.y + 1.0f);
+}
+
+}  // namespace
