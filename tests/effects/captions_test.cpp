@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "effects/font_context.h"
 #include "effects/text3d.h"
@@ -83,19 +84,29 @@ void expectStateLeftByCaption() {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(left[i], expected[i], 1e-6f) << i;
 }
 
+// FNV-1a over the red channel: pins the lettering to the frames that were
+// looked at (test-output/caption-*.png). A change here means new pictures
+// to review: a different face, flattening or tessellation.
+std::uint32_t frameChecksum() {
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char v : grabRed()) hash = (hash ^ v) * 16777619u;
+  return hash;
+}
+
 struct FadedCaption {
   const char* name;
   void (*draw)(float delta);
   const char* text;
   float x;
+  std::uint32_t checksum;
 };
 
 const FadedCaption kFadedCaptions[] = {
-    {"travelling-cubes", drawCaptionTravellingCubes, "travelling cubes", -9.0f},
-    {"loose-lines", drawCaptionLooseLines, "loose lines", -8.5f},
-    {"past-memories", drawCaptionPastMemories, "past memories", -9.0f},
-    {"motions", drawCaptionMotions, "motions", 3.0f},
-    {"shadecluster", drawCaptionShadeCluster, "shadecluster", 1.0f},
+    {"travelling-cubes", drawCaptionTravellingCubes, "travelling cubes", -9.0f, 2812772805u},
+    {"loose-lines", drawCaptionLooseLines, "loose lines", -8.5f, 1149517765u},
+    {"past-memories", drawCaptionPastMemories, "past memories", -9.0f, 1566372421u},
+    {"motions", drawCaptionMotions, "motions", 3.0f, 2292006213u},
+    {"shadecluster", drawCaptionShadeCluster, "shadecluster", 1.0f, 1963491909u},
 };
 
 // Each caption is dark during its 1 second delay, then rises; at full
@@ -113,6 +124,7 @@ TEST_F(CaptionsTest, FadedCaptionsLightOnlyTheirStrip) {
     caption.draw(0.0f);
     expectStateLeftByCaption();
     saveFrame("caption-" + std::string(caption.name));
+    EXPECT_EQ(frameChecksum(), caption.checksum);
 
     const float advance = Text3D::advance(caption.text);
     const float start = caption.x + advance / 4.0f;
@@ -151,6 +163,7 @@ TEST_F(CaptionsTest, EndOfIntroPulsesWithTime) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   drawCaptionEndOfIntro(0.7853982f);
   saveFrame("caption-end-of-intro");
+  EXPECT_EQ(frameChecksum(), 643354299u);
   const float advance = Text3D::advance("end of intro");
   const WindowPoint low = project(1.0f + advance / 4.0f, kBaseline + kDescender);
   const WindowPoint high = project(1.0f + advance * 1.25f, kBaseline + kAscender);
