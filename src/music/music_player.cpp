@@ -1,0 +1,67 @@
+#include "music/music_player.h"
+
+#include <cstdio>
+#include <thread>
+
+#include "music/song_loader.h"
+
+namespace {
+constexpr std::chrono::milliseconds kStartWait{100};
+}  // namespace
+
+void MusicPlayer::loadBlock(const std::uint8_t* block, std::size_t size) {
+  startTime_ = std::chrono::steady_clock::now();
+  synth_ = std::make_unique<Synth>();
+  SongLoad loaded = loadSong(*synth_, block, size);
+  songLoaded_ = loaded.song != nullptr;
+  if (songLoaded_) {
+    song_ = std::move(loaded.song);
+    return;
+  }
+  std::fprintf(stderr, "ormel: the song block cannot be played (%s); the music stays silent\n", loaded.error);
+  // A part-loaded synth may hold anything: start again from the defaults.
+  synth_ = std::make_unique<Synth>();
+  song_ = std::make_unique<Song>();
+}
+
+void MusicPlayer::finishCreate(bool preRender) {
+  if (preRender) streamer_->preRender(*song_, 0, kPreRenderEndOrder, true, kPreRenderMaxBlocks);
+}
+
+std::unique_ptr<MusicPlayer> MusicPlayer::create(const std::uint8_t* block, std::size_t size, void* window,
+                                                 bool preRender) {
+  std::unique_ptr<MusicPlayer> player(new MusicPlayer());
+  player->loadBlock(block, size);
+  player->streamer_ = SoundStreamer::create(window, *player->synth_);
+  player->finishCreate(preRender);
+  return player;
+}
+
+std::unique_ptr<MusicPlayer> MusicPlayer::create(const std::uint8_t* block, std::size_t size,
+                                                 std::unique_ptr<platform::SoundDevice> device, bool preRender) {
+  std::unique_ptr<MusicPlayer> player(new MusicPlayer());
+  player->loadBlock(block, size);
+  player->streamer_ = std::make_unique<SoundStreamer>(*player->synth_, std::move(device));
+  player->finishCreate(preRender);
+  return player;
+}
+
+void MusicPlayer::start() {
+  const auto waitFrom = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - waitFrom < kStartWait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  startTime_ = std::chrono::steady_clock::now();
+  streamer_->play(*song_, 0);
+}
+
+std::uint32_t MusicPlayer::position() const {
+  return streamer_ ? streamer_->ticksHeard() / song_->ticksPerStep : 0;
+}
+
+void MusicPlayer::destroy() {
+  if (streamer_) streamer_->stop();
+  streamer_.reset();
+  synth_.reset();
+  song_.reset();
+}

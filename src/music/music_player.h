@@ -1,0 +1,56 @@
+// music_player.h: the soundtrack as the main loop sees it.
+//
+//     auto music = MusicPlayer::create(block, blockSize, window, false);
+//     music->start();                         // after the rest of start-up
+//     while (music->position() < 32) ...      // order step being heard
+//     music->destroy();
+//
+// The player owns the synth, the song and the streamer. Its position is
+// the music clock of the show: the ticks heard divided by the song's ticks
+// per order step. When the block cannot be read the reason goes to
+// standard error and the player runs an empty song of the usual length,
+// so the show keeps its timing in silence.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "music/song.h"
+#include "music/sound_streamer.h"
+#include "music/synth.h"
+#include "platform/sound_device.h"
+
+class MusicPlayer {
+ public:
+  static constexpr std::uint32_t kPreRenderEndOrder = 22;
+  static constexpr std::uint32_t kPreRenderMaxBlocks = 16384;
+
+  // The window is not needed by the platform's sound output; it may be null.
+  static std::unique_ptr<MusicPlayer> create(const std::uint8_t* block, std::size_t size, void* window,
+                                             bool preRender);
+  // The same over a given sound device (tests, capture tools).
+  static std::unique_ptr<MusicPlayer> create(const std::uint8_t* block, std::size_t size,
+                                             std::unique_ptr<platform::SoundDevice> device, bool preRender);
+  ~MusicPlayer() { destroy(); }
+
+  void start();
+  std::uint32_t position() const;
+  void destroy();
+
+  bool songLoaded() const { return songLoaded_; }
+  SoundStreamer& streamer() { return *streamer_; }
+  const Song& song() const { return *song_; }
+
+ private:
+  MusicPlayer() = default;
+  void loadBlock(const std::uint8_t* block, std::size_t size);
+  void finishCreate(bool preRender);
+
+  std::chrono::steady_clock::time_point startTime_;
+  std::unique_ptr<Synth> synth_;
+  std::unique_ptr<Song> song_;
+  std::unique_ptr<SoundStreamer> streamer_;
+  bool songLoaded_ = false;
+};

@@ -1,0 +1,95 @@
+// sound_device.h: one looping output buffer with a play cursor.
+//
+// The music writes 16-bit stereo frames at 44,100 Hz into a ring buffer a
+// second ahead of where the device plays:
+//
+//     std::unique_ptr<platform::SoundDevice> dev;
+//     platform::SoundOpenResult r = platform::openSoundDevice(352800, &dev);
+//     dev->setPosition(0);
+//     dev->play();                               // loops until stop()
+//     platform::SoundLock lock;
+//     if (dev->lock(offset, bytes, &lock)) {     // one or two parts
+//       memcpy(lock.part[0], src, lock.size[0]);
+//       memcpy(lock.part[1], src + lock.size[0], lock.size[1]);
+//       dev->unlock(lock);
+//     }
+//     std::uint32_t cursor = dev->playCursor();  // byte being played
+//
+// The SDL backend feeds SDL's audio callback from the buffer and moves the
+// play cursor by what the callback took. The virtual backend moves it when
+// it is told to (or by a clock it reads) and hands every played byte to a
+// sink, so tests and capture tools hear exactly what a listener would.
+// Every operation may be called from the streaming thread while another
+// thread stops or advances the device.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+constexpr int kSoundRate = 44100;
+constexpr int kSoundChannels = 2;
+constexpr int kSoundFrameBytes = 4;  // signed 16-bit little-endian, L then R
+constexpr int kSoundBytesPerSecond = kSoundRate * kSoundFrameBytes;
+
+// A locked byte range of the ring: part 1 is empty unless the range wraps.
+struct SoundLock {
+  std::uint8_t* part[2] = {nullptr, nullptr};
+  std::uint32_t size[2] = {0, 0};
+};
+
+class SoundDevice {
+ public:
+  virtual ~SoundDevice() = default;
+
+  virtual std::uint32_t bufferSize() const = 0;
+  virtual std::uint32_t playCursor() = 0;
+  virtual bool setPosition(std::uint32_t byte) = 0;
+  // Starts looping playback.
+  virtual bool play() = 0;
+  virtual void stop() = 0;
+  // bytes must not exceed the buffer size.
+  virtual bool lock(std::uint32_t offset, std::uint32_t bytes, SoundLock* lock) = 0;
+  virtual void unlock(const SoundLock& lock) = 0;
+};
+
+// Which step of opening the output failed, if any.
+enum class SoundOpenResult { Ok, NoDevice, NoBuffer };
+
+// Opens the default output with a ring of bufferBytes (SDL audio).
+SoundOpenResult openSoundDevice(std::uint32_t bufferBytes, std::unique_ptr<SoundDevice>* device);
+
+class VirtualSoundDevice : public SoundDevice {
+ public:
+  using Sink = std::function<void(const std::uint8_t* bytes, std::uint32_t size)>;
+  // Seconds since some fixed origin; read by playCursor when set.
+  using Clock = std::function<double()>;
+
+  VirtualSoundDevice(std::uint32_t bufferBytes, Sink sink = {}, Clock clock = {});
+  ~VirtualSoundDevice() override;
+
+  // Plays bytes (while playing): hands them to the sink, moves the cursor.
+  void advance(std::uint32_t bytes);
+  // Plays until `seconds` of sound have passed since play() started.
+  void advanceTo(double seconds);
+  void setLockFails(bool fails);
+  // Bytes played since play() started.
+  std::uint64_t playedBytes() const;
+
+  std::uint32_t bufferSize() const override { return size_; }
+  std::uint32_t playCursor() override;
+  bool setPosition(std::uint32_t byte) override;
+  bool play() override;
+  void stop() override;
+  bool lock(std::uint32_t offset, std::uint32_t bytes, SoundLock* lock) override;
+  void unlock(const SoundLock& lock) override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::uint32_t size_;
+};
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+// thread.h: a worker thread at the highest priority the system grants.
+//
+//     platform::Thread worker;
+//     worker.start([] { ... });      // runs at once
+//     worker.join();                 // waits for the function to return
+//     platform::sleepMilliseconds(20);
+//
+// The music streams from such a thread: it must be scheduled promptly so
+// the sound buffer never runs dry. When raising the priority is refused
+// (an unprivileged process), the thread runs at normal priority.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace platform {
+
+class Thread {
+ public:
+  Thread() = default;
+  ~Thread() { join(); }
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+
+  void start(std::function<void()> body);
+  void join();
+  bool running() const { return thread_.joinable(); }
+
+ private:
+  std::thread thread_;
+};
+
+void sleepMilliseconds(int milliseconds);
+
+}  // namespace platform
