@@ -1,0 +1,140 @@
+#include "effects/overlays.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "scene/render_helpers.h"
+#include "support/gl_context.h"
+#include "texture/texture_handles.h"
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+class OverlaysTest : public ormel_test::GlTest {
+ protected:
+  void SetUp() override {
+    ormel_test::GlTest::SetUp();
+    glViewport(0, 0, kWidth, kHeight);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // The projection of the effects that use these overlays.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(80.0, static_cast<double>(kWidth) / kHeight, 0.1, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+  }
+
+  // A 256 x 256 texture of one colour.
+  GLuint flatTexture(float r, float g, float b, float a) {
+    std::vector<float> pixels(256 * 256 * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+      pixels[i] = r;
+      pixels[i + 1] = g;
+      pixels[i + 2] = b;
+      pixels[i + 3] = a;
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 256, 256, 0, GL_RGBA, GL_FLOAT, pixels.data());
+    return name;
+  }
+};
+
+std::vector<unsigned char> pixelAt(int x, int y) { return ormel_test::readBackBufferRgb(x, y, 1, 1); }
+
+// Window position of a point at depth z under the 80 degree perspective.
+void project(float x, float y, float z, int* wx, int* wy) {
+  const float focal = 1.0f / std::tan(40.0f * 3.14159265f / 180.0f);
+  const float aspect = static_cast<float>(kWidth) / kHeight;
+  *wx = static_cast<int>((1.0f + focal / aspect * x / -z) * kWidth / 2.0f);
+  *wy = static_cast<int>((1.0f + focal * y / -z) * kHeight / 2.0f);
+}
+
+TEST_F(OverlaysTest, EchoLayersRestoreTheStateTheyChange) {
+  gTextureHandles.names[kRenderTarget] = flatTexture(1.0f, 1.0f, 1.0f, 1.0f);
+  for (GLboolean depthWrites : {GL_TRUE, GL_FALSE}) {
+    glDepthMask(depthWrites);
+    glEnable(GL_BLEND);
+    drawEchoLayers(2.0f, 0.2f, 10, 0.1f);
+    GLboolean mask = !depthWrites;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_EQ(mask, depthWrites);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));  // left on, as the show expects
+    GLint env = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+    EXPECT_EQ(env, GL_MODULATE);
+  }
+}
+
+// The captured frame goes onto each plane as it is (decal: the capture of
+// a buffer without alpha reads opaque), and each of the n planes lays it
+// over what is behind at the given alpha: on black, the screen ends at
+// c (1 - (1 - alpha)^n), about 0.66 c for ten planes at 0.1 (which an
+// 8-bit colour holds as 26/255).
+TEST_F(OverlaysTest, EchoLayersStackTheCapturedFrame) {
+  GLuint target = flatTexture(0.0f, 0.0f, 0.0f, 0.0f);
+  gTextureHandles.names[kRenderTarget] = target;
+  glClearColor(0.8f, 0.4f, 0.2f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  copyToTexture(&target, 256, 256);  // captures, then clears to black
+
+  glColor3f(0.3f, 0.3f, 0.3f);  // replaced by the layers' own colour
+  drawEchoLayers(2.0f, 0.2f, 10, 0.1f);
+  const float kept = 1.0f - std::pow(1.0f - 26.0f / 255.0f, 10.0f);
+  const float kRounding = 4.0f;  // each plane's blend rounds to 8 bits; nine planes would be 7 off
+  const std::vector<unsigned char> centre = pixelAt(kWidth / 2, kHeight / 2);
+  EXPECT_NEAR(centre[0], 0.8f * kept * 255.0f, kRounding);
+  EXPECT_NEAR(centre[1], 0.4f * kept * 255.0f, kRounding);
+  EXPECT_NEAR(centre[2], 0.2f * kept * 255.0f, kRounding);
+}
+
+// Three rows of circles, multiplied onto a white screen with a flat grey
+// "circle" texture: at phase 0.25 the low row (size 1) is centred on
+// x = 2k + 0.25 and the middle row (size 1.5) on x = 2k - 0.5; the high
+// row (size 2) touches edge to edge.
+TEST_F(OverlaysTest, DriftingCirclesScrollAndWrapEveryTwoSeconds) {
+  gTextureHandles.names[kCircle] = flatTexture(0.5f, 0.5f, 0.5f, 1.0f);
+  const struct {
+    float x, y;
+    bool covered;
+  } samples[] = {
+      {0.25f, -4.0f, true},  {-0.75f, -4.0f, false}, {1.25f, -4.0f, false},
+      {-0.5f, -2.0f, true},  {0.5f, -2.0f, false},   {1.5f, -2.0f, true},
+      {0.0f, 0.0f, true},    {0.9f, 0.0f, true},     {0.0f, 1.5f, false},
+  };
+  const auto check = [&](const char* when) {
+    for (const auto& s : samples) {
+      int wx = 0, wy = 0;
+      project(s.x, s.y, -8.0f, &wx, &wy);
+      EXPECT_EQ(pixelAt(wx, wy)[0], s.covered ? 128 : 255) << when << " at (" << s.x << ", " << s.y << ")";
+    }
+  };
+
+  glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  drawDriftingCircles(0.25f);
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  check("phase 0.25");
+
+  // 0.25 + 2 passes 2 and jumps back to where it was.
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  drawDriftingCircles(2.0f);
+  check("phase 2.25, wrapped");
+}
+
+}  // namespace
