@@ -1,10 +1,38 @@
 // texture_library.h: the textures every effect shares, built at start-up.
+//
+// Sixteen operators with static storage make up the library: thirteen are
+// registered by name, twelve of those uploaded into gTextureHandles, and
+// "uvdistcloud" (512 x 512) is left to be generated when an effect first
+// fetches it with gRegistry.find. The shell runs, once, with the GL
+// context current and the random stream seeded:
+//
+//     setTextureLibraryFirstStep(initCaptions);  // shared font and faders
+//     buildTextureLibrary();
+//     effect.init(gTextureHandles);
+//
+// Every generator reseeds the engine's random stream, so afterwards the
+// stream stands where "blueflare" left it: seeded with 3.0 and sixteen
+// draws on, whatever came before.
 #pragma once
 
 #include "texture/texture_handles.h"
 
-// Builds, registers and uploads the start-up textures into gTextureHandles.
-// Its first step creates the shared outline font and starts the caption
-// faders (initCaptions). Runs once, with the GL context current, right
-// after the window has opened; it reseeds the engine's random stream.
+// The step buildTextureLibrary takes before anything else: creating the
+// shared outline font and starting the caption faders, which belong to the
+// overlays. The shell sets it; by default nothing happens. Null resets it.
+using TextureLibraryFirstStep = void (*)();
+void setTextureLibraryFirstStep(TextureLibraryFirstStep step);
+
+// Runs the first step, then prepareTextureLibrary, then uploads the
+// render target (no image) and the twelve textures in their fixed order,
+// which is also the order in which they are generated.
 void buildTextureLibrary();
+
+// Sets the library's parameters, wires its inputs and registers its
+// thirteen names, without generating or uploading anything and without
+// GL (the dump tool uses it on its own). Later calls do nothing.
+void prepareTextureLibrary();
+
+// The registered names, in registration order.
+constexpr int kLibraryTextureCount = 13;
+extern const char* const kLibraryTextureNames[kLibraryTextureCount];

@@ -1,0 +1,36 @@
+#include "texture/phong_texture.h"
+
+#include <cmath>
+
+#include "engine/node_arena.h"
+#include "engine/variable.h"
+#include "texture/row_workers.h"
+
+zarnGenPhong::zarnGenPhong() {
+  addParameter(newNode<zarnRTIVarColor>(), "cola")->setColor(0.0f, 0.9f, 0.7f, 1.0f);
+  addParameter(newNode<zarnRTIVarColor>(), "colb")->setColor(0.9f, 0.3f, 0.1f, 1.0f);
+  addParameter(newNode<zarnRTIVarFloat>(), "falloff")->setFloat(2.0f);
+}
+
+void zarnGenPhong::generate() {
+  updateParameters(0.0f, 0.0f);
+  const Color4 cola = colorParameter("cola");
+  const Color4 colb = colorParameter("colb");
+  const float exponent = 1.0f / floatParameter("falloff");
+
+  const float w = static_cast<float>(width);
+  const float h = static_cast<float>(height);
+  forEachRow(height, [&](int y) {
+    const float v = 2.0f * static_cast<float>(y) / h - 1.0f;
+    for (int x = 0; x < width; ++x) {
+      const float u = 2.0f * static_cast<float>(x) / w - 1.0f;
+      const float r = std::sqrt(u * u + v * v);
+      const float f = r >= 1.0f ? 1.0f : std::pow(r, exponent);
+      setPixel(x, y, blendColors(cola, colb, f));
+    }
+  });
+}
+
+void zarnGenPhong::getClassName(char* buffer, int length) {
+  copyClassName("zarnGenPhong", buffer, length);
+}
