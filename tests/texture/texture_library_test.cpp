@@ -12,6 +12,7 @@
 #include "texture/row_workers.h"
 #include "texture/texture_library.h"
 #include "texture/texture_library_operators.h"
+#include "library_checksums.h"
 #include "texture_fixtures.h"
 
 using texture_test::bytesOf;
@@ -169,28 +170,10 @@ TEST_F(TextureLibrary, CheckerShowsThroughTheCloud) {
   }
 }
 
-// Every library texture, pinned after looking at what ormel-dump wrote:
-// clouds, veined marbles, spot lights, and flares with sixteen rays and
-// a corona ring.
 TEST_F(TextureLibrary, ImagesArePinned) {
-  const std::uint64_t expected[kLibraryTextureCount] = {
-      0x19c76b77d15dc551ull,  // flare
-      0x4278044e5289f137ull,  // wblflare
-      0x1e9bd53f035e25f1ull,  // uvdistcloud
-      0x3169048737e2dc70ull,  // mountaintex
-      0x73c23e1d4f4bb886ull,  // bluecloud
-      0x40ff5e037d1d3b20ull,  // circle
-      0x40700f54019302a2ull,  // marble
-      0x2ebfbed1d6e2fd2cull,  // phong
-      0xb8ca012345ea8b80ull,  // moxmarble
-      0xb86b9eb75962ddf0ull,  // moxphong
-      0xeb1fab39072278f5ull,  // cTexture
-      0x2026b778375a626full,  // blueflare
-      0x00d9a8401973a3f8ull,  // metaphong
-  };
   for (int i = 0; i < kLibraryTextureCount; ++i) {
     Texture* texture = static_cast<Texture*>(gRegistry.find(kLibraryTextureNames[i]));
-    EXPECT_EQ(texture_test::checksum(bytesOf(*texture)), expected[i])
+    EXPECT_EQ(texture_test::checksum(bytesOf(*texture)), texture_test::kLibraryChecksums[i])
         << kLibraryTextureNames[i];
   }
 }
