@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -23,7 +24,9 @@ struct RunResult {
 
 // Runs ormel-dump with the given arguments, standard error captured.
 RunResult runDump(const std::string& arguments) {
-  const fs::path errors = fs::temp_directory_path() / "ormel-dump-test.err";
+  // One file per test process: CTest runs the cases side by side.
+  const fs::path errors =
+      fs::temp_directory_path() / ("ormel-dump-test-" + std::to_string(getpid()) + ".err");
   const std::string command =
       std::string(ORMEL_DUMP_PATH) + " " + arguments + " >/dev/null 2>" + errors.string();
   const int raw = std::system(command.c_str());
