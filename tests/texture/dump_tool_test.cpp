@@ -99,7 +99,7 @@ TEST_F(DumpTool, RefusesDirectoriesItCannotUse) {
 }
 
 TEST_F(DumpTool, RefusesAWrongCommandLine) {
-  const char* cases[] = {"", "textures", "pictures " "/tmp", "textures /tmp extra"};
+  const char* cases[] = {"", "textures", "pictures /tmp", "textures /tmp extra"};
   for (const char* arguments : cases) {
     const RunResult run = runDump(arguments);
     EXPECT_EQ(run.status, 2) << "'" << arguments << "'";
