@@ -12,6 +12,7 @@
 
 #include "engine/node_arena.h"
 #include "engine/random_stream.h"
+#include "engine/registry.h"
 #include "engine/variable.h"
 #include "mesh/mesh_deformers.h"
 #include "mesh/mesh_generators.h"
@@ -19,6 +20,8 @@
 #include "mesh/mesh_topology.h"
 #include "mesh/mesh_uv_map.h"
 #include "mesh_fixtures.h"
+#include "texture/texture.h"
+#include "texture/texture_library.h"
 
 namespace {
 
@@ -148,6 +151,36 @@ TEST(ContentMeshes, PlaneGrids) {
     }
     EXPECT_EQ(fnv1a(meshObjText(mesh)), c.checksum) << c.name;
   }
+}
+
+// The terrain: the mapped grid lifted straight up (its normals all point
+// up) by 4000 times the mean brightness of the library's "uvdistcloud"
+// at each vertex's texel, 256 texels per unit of u and v.
+TEST(ContentMeshes, TerrainReliefFromTheCloudTexture) {
+  prepareTextureLibrary();
+  auto* cloud = asTexture(gRegistry.find("uvdistcloud"));
+  ASSERT_NE(cloud, nullptr);
+  Mesh& grid = planeChain(15000, 6, 22500);
+  auto* relief = linked(newNode<zarnMeshUVDistort>(), &grid);
+  relief->findParameter("power")->setFloat(4000);
+  relief->texture = cloud;
+  relief->evaluate();
+  ASSERT_EQ(relief->vertexCount, 4225);
+  EXPECT_EQ(relief->faceIndices, grid.faceIndices);
+  double highest = 0;
+  for (int i = 0; i < relief->vertexCount; ++i) {
+    const MeshVertex& flat = grid.vertices[i];
+    const int x = static_cast<int>(std::trunc(flat.uv.u * 256.0)) & 255;
+    const int y = static_cast<int>(std::trunc(flat.uv.v * 256.0)) & 255;
+    const Color4& c = cloud->pixels[x + y * cloud->width];
+    const double lift = (static_cast<double>(c.r) + c.g + c.b) / 3 * 4000;
+    const Vec3& p = relief->vertices[i].position;
+    ASSERT_EQ(p.x, flat.position.x);
+    ASSERT_EQ(p.z, flat.position.z);
+    ASSERT_NEAR(p.y, lift, 1e-3) << "vertex " << i;
+    highest = std::max(highest, lift);
+  }
+  EXPECT_GT(highest, 100) << "the cloud actually raises the ground";
 }
 
 // Every vertex on the surface of the 0.8 box at the 0.2 grid, every face
