@@ -22,8 +22,9 @@
 //     d = normalize(25 cos t, 5 sin(0.75 t) + 15, 25 sin t),
 //
 // passed as the constant colour (GL clamps it to 0..1, so negative
-// components act as 0). On that path the meshes send texture coordinates,
-// plus normals only when this material turns lighting on.
+// components act as 0). The bump map always goes on unit 0 and "handle"
+// is not bound. On that path the meshes send texture coordinates, plus
+// normals only when this material turns lighting on.
 //
 // GL state is undone by the parent's attribute bracket; the root's
 // renderMode is restored by the material itself.
