@@ -13,7 +13,7 @@
 namespace platform {
 
 enum class MessageButtons { Ok, YesNo };
-enum class MessageIcon { Exclamation, Stop, Information };
+enum class MessageIcon { None, Exclamation, Stop, Information };
 enum class MessageAnswer { Ok, Yes, No };
 
 MessageAnswer showMessageBox(const char* text, const char* caption, MessageButtons buttons,

@@ -49,6 +49,11 @@ void VirtualBackend::setClientSize(int width, int height) {
   clientHeight_ = height;
 }
 
+void VirtualBackend::setWindowSize(int width, int height) {
+  windowWidth_ = width;
+  windowHeight_ = height;
+}
+
 void VirtualBackend::hideProc(const char* name) { hiddenProcs_.emplace_back(name); }
 void VirtualBackend::setBeforeSwap(std::function<void()> hook) { beforeSwap_ = std::move(hook); }
 
@@ -76,7 +81,12 @@ void VirtualBackend::showCursor(bool shown) { cursorShown_ = shown; }
 
 bool VirtualBackend::createWindow(const WindowDesc& desc) {
   title_ = desc.title;
-  return attempt(WindowStep::CreateWindow) && SdlBackend::createWindow(desc);
+  WindowDesc sized = desc;
+  if (windowWidth_ > 0) {
+    sized.width = windowWidth_;
+    sized.height = windowHeight_;
+  }
+  return attempt(WindowStep::CreateWindow) && SdlBackend::createWindow(sized);
 }
 
 // Closing steps release the real resources even when scripted to fail, so

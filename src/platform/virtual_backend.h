@@ -74,6 +74,9 @@ class VirtualBackend : public SdlBackend {
   void answerNextBox(MessageAnswer answer);
   // Reported instead of the hidden window's size (0 x 0 = minimised).
   void setClientSize(int width, int height);
+  // The size every window is created with, whatever the caller asks for
+  // (frame captures at another resolution).
+  void setWindowSize(int width, int height);
   // Entry points that getProcAddress reports as missing.
   void hideProc(const char* name);
   void setBeforeSwap(std::function<void()> hook);
@@ -142,6 +145,8 @@ class VirtualBackend : public SdlBackend {
   int swapCount_ = 0;
   bool cursorShown_ = true;
   bool modeChanged_ = false;
+  int windowWidth_ = -1;
+  int windowHeight_ = -1;
   int clientWidth_ = -1;
   int clientHeight_ = -1;
   PixelFormat pixelFormat_;

@@ -1,0 +1,54 @@
+// frame_grab.h: the real show, run on the virtual backend, as pictures.
+//
+// Runs runShow on a hidden window of the chosen size with a fixed frame
+// rate, plays a script of held keys, and copies the finished back buffer
+// of the chosen frames just before their swap. The show stops after the
+// last chosen frame. The timeline follows the show clock at the song's
+// 3.837 seconds per order step unless another position source is given,
+// so the pictures do not depend on the sound device or the machine's speed.
+//
+//     FrameGrabRequest request;
+//     request.frames = {1, 30, 300};                 // 0 is the empty first frame
+//     request.keys = {{2.0, '5', true}, {3.0, '5', false}};
+//     for (const GrabbedFrame& f : grabFrames(request))
+//       writePng(f.rgb, f.width, f.height);          // rows top first
+//
+// Like runShow, it can run once per process. Needs a display.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+struct KeyScriptEntry {
+  double time;  // seconds on the show clock
+  int key;      // virtual-key code ('1'..'7', 'R', 27 for Escape)
+  bool down;
+};
+
+struct FrameGrabRequest {
+  int width = 640;
+  int height = 480;
+  int framesPerSecond = 30;
+  std::vector<int> frames;  // frame numbers, counted from 0 in drawing order
+  std::vector<KeyScriptEntry> keys;
+  // Order step heard, asked once at the end of every frame; empty means
+  // the show clock at 3.837 seconds per step.
+  std::function<int()> position;
+  // Optional: called before each swap with the frame number and its
+  // effect index, for callers that inspect GL state themselves.
+  std::function<void(int frame, int effectIndex)> beforeSwap;
+};
+
+struct GrabbedFrame {
+  int frame = 0;
+  int effectIndex = -1;  // the effect the frame drew
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;  // width * height * 3 bytes, top row first
+};
+
+constexpr double kSecondsPerOrderStep = 3.837;
+
+// The grabbed frames in frame order; fewer when the show ended earlier.
+// exitStatus, when given, receives runShow's result.
+std::vector<GrabbedFrame> grabFrames(const FrameGrabRequest& request, int* exitStatus = nullptr);

@@ -1,0 +1,282 @@
+#include "shell/main_loop.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "effects/captions.h"
+#include "effects/end_of_intro_effect.h"
+#include "effects/lake_effect.h"
+#include "effects/loose_lines_effect.h"
+#include "effects/motions_effect.h"
+#include "effects/overlays.h"
+#include "effects/past_memories_effect.h"
+#include "effects/shade_cluster_effect.h"
+#include "effects/travelling_cubes_effect.h"
+#include "embedded_song.h"
+#include "engine/random_stream.h"
+#include "engine/vec_math.h"
+#include "scene/extensions.h"
+#include "scene/render_helpers.h"
+#include "shell/stand_ins.h"
+#include "shell/window_framework.h"
+#include "texture/texture_library.h"
+
+namespace {
+
+constexpr int kEffectCount = 7;
+constexpr int kLastOrderStep = 32;
+constexpr float kDensityLimit = 2.0f;
+
+// Order step of the song -> effect index it selects. The indices are not in
+// playing order: the number keys address the effects by index.
+struct TimelineEntry {
+  int position;
+  int effect;
+};
+constexpr TimelineEntry kTimeline[] = {{0, 0}, {4, 1}, {8, 3}, {12, 2}, {14, 4}, {22, 5}, {24, 6}};
+
+// The frame's clock and the state the per-effect drawing keeps across
+// frames.
+float gTime = 0.0f;
+float gDelta = 0.0f;
+int gEffectIndex = -1;
+bool gRunning = true;
+float gTravel = 0.0f;  // effect 2's camera distance, never reset
+float gAspect = 640.0f / 480.0f;
+int gWidth = 0;
+int gHeight = 0;
+
+void updateAspect(int width, int height) {
+  gWidth = width;
+  gHeight = height;
+  // A minimised window has no height; keep the last shape it had.
+  if (height > 0) gAspect = static_cast<float>(width) / static_cast<float>(height);
+}
+
+void fullViewport() { glViewport(0, 0, gWidth, gHeight); }
+
+void perspective(double fovY, double zNear, double zFar) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(fovY, gAspect, zNear, zFar);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+// A 48 x 48 textured square at depth z, turning k degrees per second about
+// the view axis, tinted grey. Texturing stays enabled.
+void drawBackdrop(float grey, float k, GLuint texture, float z) {
+  constexpr float kHalf = 24.0f;
+  glColor3f(grey, grey, grey);
+  glRotatef(k * gTime, 0.0f, 0.0f, 1.0f);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex3f(-kHalf, -kHalf, z);
+  glTexCoord2f(1.0f, 0.0f);
+  glVertex3f(kHalf, -kHalf, z);
+  glTexCoord2f(1.0f, 1.0f);
+  glVertex3f(kHalf, kHalf, z);
+  glTexCoord2f(0.0f, 1.0f);
+  glVertex3f(-kHalf, kHalf, z);
+  glEnd();
+}
+
+// Circles the origin at a breathing radius R = 50 + 10 cos(0.82 t).
+void orbitCamera() {
+  const float t = gTime;
+  const float r = 50.0f + 10.0f * std::cos(0.82f * t);
+  gluLookAt(r * std::cos(t), r * std::sin(t / 4.0f), r * std::sin(t), 0.0, 0.0, 0.0, 0.0, 1.0,
+            0.0);
+}
+
+void drawLake() {
+  fullViewport();
+  perspective(60.0, 200.0, 10000.0);
+  gLakeEffect.render(gTime, gDelta);
+}
+
+void drawLooseLines() {
+  fullViewport();
+  perspective(80.0, 0.1, 100.0);
+  drawBackdrop(0.5f, 5.0f, gTextureHandles[kCTexture], -15.0f);
+  drawDriftingCircles(gDelta);
+  glLoadIdentity();
+  gluLookAt(0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+  gLooseLinesEffect.render(gTime, gDelta);
+  drawCaptionLooseLines(gDelta);
+}
+
+// The cubes are drawn small into the lower-left corner, echoed, and copied
+// into the render target; the full frame then shows that copy as a trail
+// of layers over the turning cloud backdrop.
+void drawTravellingCubes() {
+  gTravel += gDelta;
+  const float a = gTravel;
+  const float grey = 0.5f + 0.49f * std::sin(gTime);
+  glColor3f(grey, grey, grey);
+  glViewport(0, 0, 255, 255);
+  perspective(80.0, 0.1, 100.0);
+  gluLookAt(a - 32.0f, 4.0f * std::sin(0.1f * a), -4.0f * std::cos(0.1f * a), a - 26.0f, 0.0,
+            0.0, 0.0, 1.0, 0.0);
+  gTravellingCubesEffect.render(gTime, gDelta);
+  drawEchoLayers(2.0f, 0.2f, 10, 0.1f);
+  copyToTexture(&gTextureHandles.names[kRenderTarget], 256, 256);
+  fullViewport();
+  perspective(80.0, 0.1, 100.0);
+  drawBackdrop(1.0f, -5.0f, gTextureHandles[kBlueCloud], -10.0f);
+  glLoadIdentity();
+  drawEchoLayers(4.0f, 0.05f, 20, 0.1f);
+  glDisable(GL_BLEND);
+  glDisable(GL_LIGHTING);
+  drawCaptionTravellingCubes(gDelta);
+}
+
+void drawPastMemories() {
+  fullViewport();
+  perspective(60.0, 1.0, 250.0);
+  glLoadIdentity();
+  drawBackdrop(0.5f, -5.0f, gTextureHandles[kCTexture], -20.0f);
+  glLoadIdentity();
+  const float u = std::fmod(gTime, 2.0f);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  constexpr int kRows = 20;
+  for (int r = 0; r < kRows; ++r) {
+    const float a = static_cast<float>(r - 10);
+    const float b = static_cast<float>(2 * r - 10);
+    const Vec3 centre{0.0f, a + u, -10.0f};
+    const Vec3 left{-2.0f, b - u, -10.0f};
+    const Vec3 right{2.0f, b - u, -10.0f};
+    const struct {
+      const Vec3* at;
+      float size;
+    } sprites[] = {{&centre, 1.0f}, {&left, 2.0f}, {&right, 2.0f}};
+    for (const auto& sprite : sprites) {
+      glLoadIdentity();
+      glRotatef(45.0f, 0.0f, 0.0f, 1.0f);
+      drawSprite(sprite.at, sprite.size, gTextureHandles[kCircle], 2);
+    }
+  }
+  drawCaptionPastMemories(gDelta);
+  glLoadIdentity();
+  orbitCamera();
+  gPastMemoriesEffect.render(gTime, gDelta);
+}
+
+void drawShadeCluster() {
+  fullViewport();
+  perspective(60.0, 1.0, 250.0);
+  orbitCamera();
+  gShadeClusterEffect.render(gTime, gDelta);
+  if (gShadeClusterEffect.density > kDensityLimit) gShadeClusterEffect.reset();
+  drawCaptionShadeCluster(gDelta);
+}
+
+void drawMotions() {
+  fullViewport();
+  perspective(55.0, 1.0, 20.0);
+  glTranslatef(0.0f, 0.0f, -3.0f);
+  gMotionsEffect.render(gTime, gDelta);
+  gMotionsEffect.growth += gDelta;
+  drawCaptionMotions(gDelta);
+}
+
+void drawEndOfIntro() {
+  fullViewport();
+  perspective(80.0, 1.0, 1000.0);
+  gEndOfIntroEffect.render(gTime, gDelta);
+  drawCaptionEndOfIntro(gTime);  // pulses with time
+}
+
+void drawEffect(int index) {
+  switch (index) {
+    case 0: drawLake(); break;
+    case 1: drawLooseLines(); break;
+    case 2: drawTravellingCubes(); break;
+    case 3: drawPastMemories(); break;
+    case 4: drawShadeCluster(); break;
+    case 5: drawMotions(); break;
+    case 6: drawEndOfIntro(); break;
+    default: break;  // nothing selected yet
+  }
+}
+
+void applyTimeline(int position) {
+  for (const TimelineEntry& entry : kTimeline)
+    if (position == entry.position) gEffectIndex = entry.effect;
+  if (position == kLastOrderStep) gRunning = false;
+}
+
+// isKeyDown's -1 (no window) counts as held.
+bool held(int virtualKey) { return isKeyDown(virtualKey) != 0; }
+
+void runFrames(MusicPlayer& player, const ShowOptions& options) {
+  while (gRunning) {
+    int width = 0, height = 0;
+    getClientSize(&width, &height);
+    updateAspect(width, height);
+
+    if (held(kVkR)) {
+      std::printf("dens: %f\n", static_cast<double>(gShadeClusterEffect.density));
+      gShadeClusterEffect.reset();
+    }
+    for (int key = 0; key < kEffectCount; ++key)
+      if (held(kVk1 + key)) gEffectIndex = key;  // the highest held key wins
+
+    drawEffect(gEffectIndex);
+    endFrame(&gTime, &gDelta, 3);
+
+    applyTimeline(options.position ? options.position() : player.position());
+    if (held(kVkEscape) || closeRequested()) break;
+  }
+}
+
+}  // namespace
+
+int currentEffectIndex() { return gEffectIndex; }
+
+int runShow(const ShowOptions& options) {
+  randomSeed(2.0f);
+  gTime = 0.0f;
+  gDelta = 0.0f;
+  gEffectIndex = -1;
+  gRunning = true;
+  if (!openWindow("zarntest", 640, 480, 32, true)) return 1;
+  loadExtensions();
+
+  setTextureLibraryFirstStep(initCaptions);
+  buildTextureLibrary();
+
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(80.0, 1.33, 30.0, 3000.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDisable(GL_LIGHTING);
+
+  // The effects draw from the one random stream in this order.
+  gPastMemoriesEffect.init(gTextureHandles);
+  gEndOfIntroEffect.init(gTextureHandles);
+  gLakeEffect.init(gTextureHandles);
+  gLooseLinesEffect.init(gTextureHandles);
+  gTravellingCubesEffect.init(gTextureHandles);
+  gShadeClusterEffect.init(gTextureHandles);
+  gMotionsEffect.init(gTextureHandles);
+
+  MusicPlayer player;
+  player.create(embeddedSongData(), windowHandle(), false);
+  resetClock();
+  player.start();
+
+  if (!held(kVkEscape)) runFrames(player, options);
+
+  closeWindow();
+  player.destroy();
+  return 0;
+}

@@ -1,0 +1,32 @@
+// main_loop.h: the whole show, from the first random seed to shutdown.
+//
+// runShow seeds the random stream, opens the window, builds the textures,
+// initialises the seven effects, starts the music and then draws one frame
+// after another, choosing the effect from the music position and the held
+// number keys, until the song reaches order step 32, Escape is pressed or
+// the window is asked to close:
+//
+//     int main() { return runShow(); }
+//
+// It runs on whatever platform backend is installed, so a tool can run the
+// very same show on the virtual backend (see frame_grab.h). The effects
+// are global objects initialised once, so a process runs the show once.
+#pragma once
+
+#include <functional>
+
+struct ShowOptions {
+  // Called once per frame, after the frame has ended, instead of asking the
+  // music player for the order step being heard; lets captures and tests
+  // drive the timeline without depending on the sound device.
+  std::function<int()> position;
+};
+
+// 0 after the end of the song, Escape or a close request; 1 when the window
+// could not be opened. A missing multitexture entry point ends the process
+// with status 1.
+int runShow(const ShowOptions& options = {});
+
+// The effect the current frame draws, -1 before the first selection. Read
+// it in a before-swap hook to learn what the frame showed.
+int currentEffectIndex();

@@ -1,0 +1,140 @@
+// The whole show on the virtual backend, with the timeline driven by a
+// scripted song position and held keys. Each case runs the show once.
+#include "shell/main_loop.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "effects/motions_effect.h"
+#include "platform/virtual_backend.h"
+#include "scene/extensions.h"
+#include "shell/window_framework.h"
+
+namespace {
+
+class Show : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vb.setFrameRate(10);  // frame n starts at n / 10 s
+    vb.setBeforeSwap([this] { drawn.push_back(currentEffectIndex()); });
+    platform::setBackend(&vb);
+  }
+  void TearDown() override { platform::setBackend(nullptr); }
+
+  platform::VirtualBackend vb;
+  std::vector<int> drawn;  // the effect index of every frame, in order
+};
+
+int count(const std::string& text, const std::string& word) {
+  int n = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(Show, TimelineFollowsPositionsAndHeldKeys) {
+  // Position reported at the end of frame n, and what frame n must draw.
+  const int positions[] = {0, 1, 2, 4, 4, 5, 5, 5, 6, 8, 9, 9, 12, 14, 22, 24, 32};
+  const std::vector<int> expected = {
+      -1,    // the first frame draws nothing; position 0 then selects effect 0
+      0, 0,  //
+      6, 6,  // '7' held: effect 6 whatever the position
+      1, 1,  // released at position 4: effect 1 returns at once
+      6, 6,  // held again, released at position 5: 6 stays ...
+      6, 3,  // ... until position 8 selects 3
+      4, 4,  // '2' and '5' held together: the higher wins
+      2, 4, 5,
+      6};  // position 32: this frame is finished, then the show ends
+  int frame = 0;
+  ShowOptions options;
+  options.position = [&] { return positions[frame++]; };
+  vb.pressKey(0.3, '7');
+  vb.releaseKey(0.5, '7');
+  vb.pressKey(0.7, '7');
+  vb.releaseKey(0.8, '7');
+  vb.pressKey(1.1, '2');
+  vb.pressKey(1.1, '5');
+  vb.releaseKey(1.2, '2');
+  vb.releaseKey(1.2, '5');
+  vb.pressKey(1.3, 'R');  // held for frames 13 and 14
+  vb.releaseKey(1.5, 'R');
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(runShow(options), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(drawn, expected);
+  EXPECT_EQ(frame, 17);
+  EXPECT_EQ(count(out, "dens: "), 2) << out;
+  EXPECT_EQ(vb.nativeWindow(), nullptr);  // closed after the loop
+  // Drawn once (frame 15, delta 0.1 s), motions grew by that frame's delta.
+  EXPECT_FLOAT_EQ(gMotionsEffect.growth, 0.1f);
+}
+
+TEST_F(Show, EscapeHeldAtTheStartSkipsTheLoop) {
+  vb.pressKey(0.0, kVkEscape);
+  EXPECT_EQ(runShow(), 0);
+  EXPECT_EQ(vb.swapCount(), 0);
+  EXPECT_EQ(vb.nativeWindow(), nullptr);
+}
+
+TEST_F(Show, CloseRequestEndsTheLoopAfterTheCurrentFrame) {
+  vb.requestClose(0.25);  // due after frame 2's swap, seen by its Escape test
+  ShowOptions options;
+  options.position = [] { return 0; };
+  EXPECT_EQ(runShow(options), 0);
+  EXPECT_EQ(vb.swapCount(), 3);
+}
+
+TEST_F(Show, MinimisedWindowKeepsTheLastAspect) {
+  std::vector<float> aspects;
+  vb.setClientSize(1000, 500);
+  vb.setBeforeSwap([&] {
+    GLfloat m[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, m);
+    aspects.push_back(m[5] / m[0]);
+    if (vb.swapCount() == 1) vb.setClientSize(1000, 0);
+  });
+  vb.pressKey(0.0, '1');
+  vb.requestClose(0.3);
+  ShowOptions options;
+  options.position = [] { return 1; };
+  EXPECT_EQ(runShow(options), 0);
+  ASSERT_EQ(aspects.size(), 3u);
+  for (float aspect : aspects) EXPECT_FLOAT_EQ(aspect, 2.0f);
+}
+
+TEST_F(Show, FailedWindowEndsWithStatusOne) {
+  vb.failStep(platform::WindowStep::CreateGlContext);
+  EXPECT_EQ(runShow(), 1);
+  ASSERT_EQ(vb.messageBoxes().size(), 1u);
+  EXPECT_EQ(vb.messageBoxes()[0].text, "Can't Create A GL Rendering Context.");
+  EXPECT_EQ(vb.swapCount(), 0);
+}
+
+// The box is recorded in the dying process; it reports it on the way out.
+platform::VirtualBackend* gDyingBackend = nullptr;
+void reportBoxes() {
+  for (const platform::MessageBoxRecord& box : gDyingBackend->messageBoxes())
+    std::fprintf(stderr, "[%s|%s|%d]\n", box.caption.c_str(), box.text.c_str(),
+                 static_cast<int>(box.buttons));
+}
+
+TEST_F(Show, MissingMultitextureEntryPointShowsItsBoxAndExitsWithOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        vb.hideProc("glActiveTextureARB");
+        gDyingBackend = &vb;
+        std::atexit(reportBoxes);
+        runShow();
+      },
+      testing::ExitedWithCode(1), "\\[error\\|glActiveTextureARB\\|0\\]");
+}
+
+}  // namespace
