@@ -1,10 +1,136 @@
 #include "effects/past_memories_effect.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/random_stream.h"
+
 PastMemoriesEffect gPastMemoriesEffect;
 
-void PastMemoriesEffect::init(const TextureHandles& textures) { (void)textures; }
+namespace {
+
+constexpr int kLatticeHalf = PastMemoriesEffect::kLattice / 2;
+constexpr float kPathAmplitude = 8.0f;
+constexpr float kMaxPhase = 10.0f;
+constexpr float kMaxOffset = 8.0f;
+
+// The field is sampled in lattice units; the billboards stand four world
+// units apart, so the cloud spans -32..28 on each axis. A point is drawn
+// once the field there exceeds 1, at the field value as its size.
+constexpr float kWorldPerLattice = 4.0f;
+constexpr float kDrawThreshold = 1.0f;
+
+constexpr float kTint[3] = {0.75f, 0.75f, 1.0f};
+constexpr float kQuadTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+constexpr float kCornerSigns[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+
+}  // namespace
+
+void PastMemoriesEffect::init(const TextureHandles& textures) {
+  field_.assign(kLatticePoints, 0.0f);
+  billboardTexture_ = textures[kMetaPhong];
+  reset();
+}
+
+// The phases and offsets come from a stream re-seeded from itself, so they
+// follow from the seeds of start-up.
+void PastMemoriesEffect::reset() {
+  std::fill(field_.begin(), field_.end(), 0.0f);
+  randomSeed(static_cast<float>(randomNext()));
+  for (PastMemoriesBall& b : balls_) {
+    b.position = {0.0f, 0.0f, 0.0f};
+    b.phase = kMaxPhase * randomUnit();
+    b.offset = kMaxOffset * randomUnit();
+    b.amplitude = {kPathAmplitude, kPathAmplitude, kPathAmplitude};
+  }
+}
 
 void PastMemoriesEffect::render(float time, float delta) {
-  (void)time;
-  (void)delta;
+  (void)delta;  // the picture depends on absolute time only
+  moveBalls(time);
+  sampleField();
+  drawBillboards();
+}
+
+//     x = ax cos(t + phase) + o sin t
+//     y = ay sin(t - phase) + o cos t
+//     z = az sin(phase - t) cos(2t + phase)
+void PastMemoriesEffect::moveBalls(float t) {
+  for (PastMemoriesBall& b : balls_) {
+    const float p = b.phase;
+    b.position.x = b.amplitude.x * std::cos(t + p) + b.offset * std::sin(t);
+    b.position.y = b.amplitude.y * std::sin(t - p) + b.offset * std::cos(t);
+    b.position.z = b.amplitude.z * std::sin(p - t) * std::cos(2.0f * t + p);
+  }
+}
+
+// field(p) = min(10.5, sum over balls of 8 / d^2), d the distance from the
+// lattice point to the ball, squared in double precision. A ball within
+// about 0.87 of a point caps it; a ball on the point itself adds no finite
+// term and caps it directly.
+void PastMemoriesEffect::sampleField() {
+  float* value = field_.data();
+  for (int gz = 0; gz < kLattice; ++gz) {
+    for (int gy = 0; gy < kLattice; ++gy) {
+      for (int gx = 0; gx < kLattice; ++gx, ++value) {
+        const Vec3 p = {static_cast<float>(gx - kLatticeHalf), static_cast<float>(gy - kLatticeHalf),
+                        static_cast<float>(gz - kLatticeHalf)};
+        float sum = 0.0f;
+        for (const PastMemoriesBall& b : balls_) {
+          Vec3 d;
+          sub(d, p, b.position);
+          const double d2 = std::pow(static_cast<double>(length(d)), 2.0);
+          sum = d2 > 0.0 ? static_cast<float>(sum + kBallCount / d2) : kFieldCap;
+          if (sum >= kFieldCap) break;
+        }
+        *value = std::min(sum, kFieldCap);
+      }
+    }
+  }
+}
+
+// Camera-facing squares from the modelview's first two rows, as for every
+// billboard cloud of the show: corner k = position + ck * v / 2.
+void PastMemoriesEffect::drawBillboards() {
+  glColor3f(kTint[0], kTint[1], kTint[2]);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, billboardTexture_);
+
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  float corner[4][3];
+  for (int k = 0; k < 4; ++k) {
+    corner[k][0] = kCornerSigns[k][0] * m[0] + kCornerSigns[k][1] * m[1];
+    corner[k][1] = kCornerSigns[k][0] * m[4] + kCornerSigns[k][1] * m[5];
+    corner[k][2] = kCornerSigns[k][0] * m[8] + kCornerSigns[k][1] * m[9];
+  }
+  glPushMatrix();
+
+  glBegin(GL_QUADS);
+  const float* value = field_.data();
+  for (int gz = 0; gz < kLattice; ++gz) {
+    for (int gy = 0; gy < kLattice; ++gy) {
+      for (int gx = 0; gx < kLattice; ++gx, ++value) {
+        const float v = *value;
+        if (!(v > kDrawThreshold)) continue;
+        const float px = kWorldPerLattice * static_cast<float>(gx - kLatticeHalf);
+        const float py = kWorldPerLattice * static_cast<float>(gy - kLatticeHalf);
+        const float pz = kWorldPerLattice * static_cast<float>(gz - kLatticeHalf);
+        const float half = v / 2.0f;
+        for (int k = 0; k < 4; ++k) {
+          glTexCoord2f(kQuadTexCoords[k][0], kQuadTexCoords[k][1]);
+          glVertex3f(px + corner[k][0] * half, py + corner[k][1] * half, pz + corner[k][2] * half);
+        }
+      }
+    }
+  }
+  glEnd();
+
+  glPopMatrix();
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
 }

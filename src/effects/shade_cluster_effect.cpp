@@ -1,12 +1,213 @@
 #include "effects/shade_cluster_effect.h"
 
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/random_stream.h"
+#include "platform/window.h"
+
 ShadeClusterEffect gShadeClusterEffect;
 
-void ShadeClusterEffect::init(const TextureHandles& textures) { (void)textures; }
+namespace {
 
-void ShadeClusterEffect::render(float time, float delta) {
-  (void)time;
-  (void)delta;
+// Fifteen groups greeted one after another, each fading in two seconds
+// after the one before.
+constexpr const char* kGreetings[ShadeClusterEffect::kGreetingCount] = {
+    "velvet quarry", "gloomhatch",  "tin orchard",   "mossmodem",  "cobalt yawn",
+    "pixelwharf",    "soft brakes", "hexmarrow",     "saffron relay", "lumen kettle",
+    "drowsy vector", "quartzmilk",  "nullgarden",    "paper comet", "odd ferret",
+};
+constexpr float kGreetingSpacing = 2.0f;  // seconds between fade-ins
+constexpr float kGreetingHold = 0.5f;     // seconds at full brightness
+
+// Walkers start at the centre; the colour steps of all walkers together add
+// up to at most 2.0 per channel per round of steps, so a cloud of few
+// walkers is not brighter than one of many.
+constexpr int kCentre = ShadeClusterEffect::kGridSize / 2;
+constexpr int kMinWalkers = 4;
+constexpr float kTotalStep = 2.0f;
+constexpr int kStepsPerFrame = 2;
+
+// Cells are 0.8 units apart, the grid centred on the origin; each lit cell
+// is a camera-facing square of side 0.75. Green at or below the threshold
+// is invisible, so such cells are skipped whatever their red and blue.
+constexpr float kGridOrigin = -32.0f;
+constexpr float kCellSpacing = 0.8f;
+constexpr float kSpriteSize = 0.75f;
+constexpr float kGreenThreshold = 0.01f;
+constexpr float kDensityPerCell = 0.0001953125f;  // 1 / 5120
+
+// The backdrop: a 48 x 48 square ten units in front of the eye, turning
+// -5 degrees per second, half bright.
+constexpr float kBackdropHalf = 24.0f;
+constexpr float kBackdropDepth = -10.0f;
+constexpr float kBackdropTurn = -5.0f;
+constexpr float kBackdropGrey = 0.5f;
+
+// Greetings sit left of centre below the middle, five units away, under
+// their own 60 degree perspective.
+constexpr double kGreetingFieldOfView = 60.0;
+constexpr double kGreetingNear = 1.0;
+constexpr double kGreetingFar = 100.0;
+constexpr float kGreetingX = -4.0f;
+constexpr float kGreetingY = -2.5f;
+constexpr float kGreetingZ = -5.0f;
+
+constexpr float kQuadTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+}  // namespace
+
+const char* ShadeClusterEffect::greeting(int index) { return kGreetings[index]; }
+
+void ShadeClusterEffect::init(const TextureHandles& textures) {
+  grid_.assign(kCellCount, ShadeClusterCell{0.0f, 0.0f, 0.0f});
+  backdropTexture_ = textures[kCTexture];
+  spriteTexture_ = textures[kPhong];
+  reset();
+  greetingText_.init();
+  for (int k = 0; k < kGreetingCount; ++k) {
+    greetingFaders_[k].start(kGreetingSpacing * static_cast<float>(k));
+    greetingFaders_[k].hold = kGreetingHold;
+  }
 }
 
-void ShadeClusterEffect::reset() { density = 0.0f; }
+// The stream is re-seeded from itself, so each reset starts a new walk that
+// still follows from the seeds of start-up. Every slot gets a colour, also
+// the ones that will not move, which keeps the stream's use fixed.
+void ShadeClusterEffect::reset() {
+  std::fill(grid_.begin(), grid_.end(), ShadeClusterCell{0.0f, 0.0f, 0.0f});
+  randomSeed(static_cast<float>(randomNext()));
+  walkerCount_ = std::clamp(randomNext() % kWalkerSlots, kMinWalkers, kWalkerSlots);
+  const float step = kTotalStep / static_cast<float>(walkerCount_);
+  for (ShadeClusterWalker& w : walkers_) {
+    w.x = w.y = w.z = kCentre;
+    w.r = randomUnit() * step;
+    w.g = randomUnit() * step;
+    w.b = randomUnit() * step;
+  }
+}
+
+// One diagonal step: +1 or -1 on each axis. |c + move| mod 80 reflects a
+// walker off the low face (0 -> 1) and wraps it at the high one (79 -> 0).
+void ShadeClusterEffect::stepWalker(ShadeClusterWalker& w) {
+  int* axes[3] = {&w.x, &w.y, &w.z};
+  for (int* c : axes) {
+    const int move = randomUnit() > 0.5f ? 1 : -1;
+    *c = std::abs(*c + move) % kGridSize;
+  }
+  ShadeClusterCell& target = cell(w.x, w.y, w.z);
+  target.r += w.r;
+  target.g += w.g;
+  target.b += w.b;
+}
+
+void ShadeClusterEffect::render(float time, float delta) {
+  drawBackdrop(time);
+  for (int i = 0; i < walkerCount_; ++i) {
+    for (int s = 0; s < kStepsPerFrame; ++s) stepWalker(walkers_[i]);
+  }
+  drawCloud();
+  drawGreetings(delta);
+}
+
+void ShadeClusterEffect::drawBackdrop(float time) {
+  glPushMatrix();
+  glLoadIdentity();
+  glColor3f(kBackdropGrey, kBackdropGrey, kBackdropGrey);
+  glRotatef(kBackdropTurn * time, 0.0f, 0.0f, 1.0f);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, backdropTexture_);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex3f(-kBackdropHalf, -kBackdropHalf, kBackdropDepth);
+  glTexCoord2f(1.0f, 0.0f);
+  glVertex3f(kBackdropHalf, -kBackdropHalf, kBackdropDepth);
+  glTexCoord2f(1.0f, 1.0f);
+  glVertex3f(kBackdropHalf, kBackdropHalf, kBackdropDepth);
+  glTexCoord2f(0.0f, 1.0f);
+  glVertex3f(-kBackdropHalf, kBackdropHalf, kBackdropDepth);
+  glEnd();
+  glPopMatrix();
+}
+
+// The eye's right and up axes in object space are the first two rows of the
+// modelview, so squares spanned by them face the camera:
+//     corner k = position + ck * size / 2,
+//     c0 = -right - up, c1 = right - up, c2 = right + up, c3 = -right + up.
+void ShadeClusterEffect::drawCloud() {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDisable(GL_DEPTH_TEST);
+
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  const float right[3] = {m[0], m[4], m[8]};
+  const float up[3] = {m[1], m[5], m[9]};
+  constexpr float kSigns[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  float corner[4][3];
+  for (int k = 0; k < 4; ++k) {
+    for (int a = 0; a < 3; ++a) {
+      const float c = kSigns[k][0] * right[a] + kSigns[k][1] * up[a];
+      corner[k][a] = c * kSpriteSize / 2.0f;
+    }
+  }
+  glPushMatrix();
+
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, spriteTexture_);
+  glBegin(GL_QUADS);
+  int lit = 0;
+  const ShadeClusterCell* c = grid_.data();
+  float py = kGridOrigin;
+  for (int y = 0; y < kGridSize; ++y, py += kCellSpacing) {
+    float pz = kGridOrigin;
+    for (int z = 0; z < kGridSize; ++z, pz += kCellSpacing) {
+      float px = kGridOrigin;
+      for (int x = 0; x < kGridSize; ++x, px += kCellSpacing, ++c) {
+        if (!(c->g > kGreenThreshold)) continue;
+        glColor3f(c->r, c->g, c->b);
+        for (int k = 0; k < 4; ++k) {
+          glTexCoord2f(kQuadTexCoords[k][0], kQuadTexCoords[k][1]);
+          glVertex3f(px + corner[k][0], py + corner[k][1], pz + corner[k][2]);
+        }
+        ++lit;
+      }
+    }
+  }
+  litCount_ = lit;
+  density = static_cast<float>(lit) * kDensityPerCell;
+  glEnd();
+
+  glPopMatrix();
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+}
+
+// All names share one place; each fader shows its name for a moment, the
+// next one rising while the previous one fades.
+void ShadeClusterEffect::drawGreetings(float delta) {
+  int width = 0, height = 0;
+  platform::getClientSize(&width, &height);
+  // A minimised window has no height: keep the shape of the last frame.
+  if (height > 0) greetingAspect_ = static_cast<float>(width) / static_cast<float>(height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(kGreetingFieldOfView, greetingAspect_, kGreetingNear, kGreetingFar);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  for (int k = 0; k < kGreetingCount; ++k) {
+    glLoadIdentity();
+    glTranslatef(kGreetingX, kGreetingY, kGreetingZ);
+    greetingFaders_[k].advance(delta);
+    greetingText_.drawString(kGreetings[k]);
+  }
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+}

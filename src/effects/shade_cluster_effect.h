@@ -1,19 +1,79 @@
-// shade_cluster_effect.h: Index 4: a random-walk colour cloud in a voxel grid, with the greetings.
+// shade_cluster_effect.h: index 4, a random-walk colour cloud in a voxel
+// grid, drawn as additive billboards, with the greetings fading in over it.
+//
+// A few walkers wander an 80 x 80 x 80 grid from its centre, two steps each
+// per frame, adding their own colour to every cell they land on. Every cell
+// with a visible green part is drawn; the more cells are lit, the higher the
+// density. The main loop resets the cloud when the density passes 2.0 and
+// while 'R' is held:
+//
+//     gShadeClusterEffect.init(gTextureHandles);     // grid, walkers, greetings
+//     gShadeClusterEffect.render(time, delta);       // orbit camera already set
+//     if (gShadeClusterEffect.density > 2.0f) gShadeClusterEffect.reset();
 #pragma once
 
+#include <GL/gl.h>
+
+#include <vector>
+
+#include "effects/caption_fader.h"
 #include "effects/effect.h"
+#include "effects/text3d.h"
+
+struct ShadeClusterCell {
+  float r, g, b;
+};
+
+struct ShadeClusterWalker {
+  int x, y, z;       // grid position, 0..79
+  float r, g, b;     // colour added to each cell it lands on
+};
 
 class ShadeClusterEffect : public Effect {
  public:
+  static constexpr int kGridSize = 80;
+  static constexpr int kCellCount = kGridSize * kGridSize * kGridSize;
+  static constexpr int kWalkerSlots = 16;
+  static constexpr int kGreetingCount = 15;
+
   void init(const TextureHandles& textures) override;
   void render(float time, float delta) override;
 
-  // Clears the cloud and chooses new walkers; the main loop calls it when
-  // the density passes 2.0 and while 'R' is held.
+  // Clears the cloud and chooses new walkers, all at the grid centre. Draws
+  // from the shared random stream and re-seeds it.
   void reset();
 
-  // Lit cells / 5120, readable by the main loop after render.
+  // Lit cells of the last frame drawn / 5120; the reset leaves it alone.
   float density = 0.0f;
+
+  // For inspection: the walkers in use (4..15 of the 16 slots move), the
+  // cells lit by the last frame, and the grid itself (x fastest, then z,
+  // then y), which may also be painted by hand.
+  int walkerCount() const { return walkerCount_; }
+  const ShadeClusterWalker& walker(int index) const { return walkers_[index]; }
+  int litCount() const { return litCount_; }
+  ShadeClusterCell& cell(int x, int y, int z) {
+    return grid_[kGridSize * kGridSize * y + kGridSize * z + x];
+  }
+
+  // The greeting texts in the order they are shown.
+  static const char* greeting(int index);
+
+ private:
+  void stepWalker(ShadeClusterWalker& walker);
+  void drawBackdrop(float time);
+  void drawCloud();
+  void drawGreetings(float delta);
+
+  std::vector<ShadeClusterCell> grid_;
+  ShadeClusterWalker walkers_[kWalkerSlots] = {};
+  int walkerCount_ = 0;
+  int litCount_ = 0;
+  GLuint backdropTexture_ = 0;
+  GLuint spriteTexture_ = 0;
+  CaptionFader greetingFaders_[kGreetingCount];
+  Text3D greetingText_;
+  float greetingAspect_ = 640.0f / 480.0f;
 };
 
 extern ShadeClusterEffect gShadeClusterEffect;
