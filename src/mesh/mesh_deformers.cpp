@@ -14,14 +14,6 @@ constexpr float kOneThird = 0.33333334f;
 // Texture coordinates address this many pixels per repeat.
 constexpr float kDistortTexels = 256.0f;
 
-float readFloat(const zarnBase& node, const char* name) {
-  return node.findParameter(name)->getFloat();
-}
-
-Vec3 readVector(const zarnBase& node, const char* name) {
-  return *node.findParameter(name)->getVector();
-}
-
 // u * 256 truncated toward zero, low 8 bits; coordinates too large for an
 // integer (or not finite) read pixel 0.
 int texelOf(float coordinate) {
@@ -72,9 +64,9 @@ void zarnMeshMagnet::getClassName(char* buffer, int length) {
 }
 
 void zarnMeshMagnet::readParameters() {
-  position = readVector(*this, "position");
-  power = readFloat(*this, "power");
-  distFactor = readFloat(*this, "distfac");
+  position = vectorParameter("position");
+  power = floatParameter("power");
+  distFactor = floatParameter("distfac");
 }
 
 //   d = c - p,  t = |d| f / size,  e = t >= 1 ? 1 : t^(1/k),
@@ -119,10 +111,10 @@ void zarnMeshSkew::getClassName(char* buffer, int length) {
 }
 
 void zarnMeshSkew::readParameters() {
-  vector = readVector(*this, "vector");
-  power1 = readFloat(*this, "power1");
-  power2 = readFloat(*this, "power2");
-  direction = readFloat(*this, "direction");
+  vector = vectorParameter("vector");
+  power1 = floatParameter("power1");
+  power2 = floatParameter("power2");
+  direction = floatParameter("direction");
 }
 
 //   t = axialParameter(origin, normalize(s), p),
@@ -164,10 +156,10 @@ void zarnMeshBend::getClassName(char* buffer, int length) {
 }
 
 void zarnMeshBend::readParameters() {
-  axis = readVector(*this, "axis");
-  gizmo = readVector(*this, "gizmo");
-  amount = readFloat(*this, "amount");
-  direction = readFloat(*this, "direction");
+  axis = vectorParameter("axis");
+  gizmo = vectorParameter("gizmo");
+  amount = floatParameter("amount");
+  direction = floatParameter("direction");
 }
 
 //   t = axialParameter(g, s, p),  q = g + s t,
@@ -214,8 +206,8 @@ void zarnMeshNoise::getClassName(char* buffer, int length) {
 }
 
 void zarnMeshNoise::readParameters() {
-  scale = readVector(*this, "scale");
-  seed = readFloat(*this, "seed");
+  scale = vectorParameter("scale");
+  seed = floatParameter("seed");
 }
 
 // The stream restarts at every deformation, so a re-run reproduces the
@@ -242,7 +234,7 @@ void zarnMeshUVDistort::getClassName(char* buffer, int length) {
   copyClassName("zarnMeshUVDistort", buffer, length);
 }
 
-void zarnMeshUVDistort::readParameters() { power = readFloat(*this, "power"); }
+void zarnMeshUVDistort::readParameters() { power = floatParameter("power"); }
 
 //   p' = p + n ((g + b + r) * 0.33333334 * k)
 // with the colour at the source vertex's (u, v) and n the normal of this

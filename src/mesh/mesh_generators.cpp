@@ -6,22 +6,6 @@
 #include "engine/random_stream.h"
 #include "engine/variable.h"
 
-namespace {
-
-float readFloat(const zarnBase& node, const char* name) {
-  return node.findParameter(name)->getFloat();
-}
-
-int readInt(const zarnBase& node, const char* name) {
-  return node.findParameter(name)->getInt();
-}
-
-Vec3 readVector(const zarnBase& node, const char* name) {
-  return *node.findParameter(name)->getVector();
-}
-
-}  // namespace
-
 void colorFacesRandomly(Mesh& mesh) {
   for (int f = 0; f < mesh.faceCount; ++f) {
     float d1 = randomUnit();
@@ -46,9 +30,9 @@ zarnMeshGenPlane::zarnMeshGenPlane() {
 // y = 0 with corners at x = +-0.70710677 L, z = +-0.70710677 W.
 void zarnMeshGenPlane::generate() {
   updateParameters(0, 0);
-  normal = readVector(*this, "normal");
-  planeLength = readFloat(*this, "length");
-  width = readFloat(*this, "width");
+  normal = vectorParameter("normal");
+  planeLength = floatParameter("length");
+  width = floatParameter("width");
   Vec3 d;
   set(d, 1.0f - normal.x, 1.0f - normal.y, 1.0f - normal.z);
   normalizeOrZero(d, d);
@@ -76,9 +60,9 @@ zarnMeshGenCube::zarnMeshGenCube() {
 
 void zarnMeshGenCube::generate() {
   updateParameters(0, 0);
-  width = readFloat(*this, "width");
-  height = readFloat(*this, "height");
-  boxLength = readFloat(*this, "length");
+  width = floatParameter("width");
+  height = floatParameter("height");
+  boxLength = floatParameter("length");
   const float w = width, h = height, l = boxLength;
   setVertex(0, -w, -l, h);
   setVertex(1, w, -l, h);
@@ -121,10 +105,10 @@ zarnMeshGenCylinder::zarnMeshGenCylinder() {
 // band between two rings is two triangles per slice.
 void zarnMeshGenCylinder::generate() {
   updateParameters(0, 0);
-  radius = readFloat(*this, "radius");
-  height = readFloat(*this, "height");
-  slices = readInt(*this, "slices");
-  segments = readInt(*this, "segments");
+  radius = floatParameter("radius");
+  height = floatParameter("height");
+  slices = intParameter("slices");
+  segments = intParameter("segments");
   const int L = slices, G = segments;
   if (L < 2 || G < 1) {
     setVertexCount(0);
@@ -177,9 +161,9 @@ zarnMeshGenSphere::zarnMeshGenSphere() {
 // per band, then the fan triangles to the top and bottom poles.
 void zarnMeshGenSphere::generate() {
   updateParameters(0, 0);
-  radius = readFloat(*this, "radius");
-  segments = readInt(*this, "segments");
-  slices = readInt(*this, "slices");
+  radius = floatParameter("radius");
+  segments = intParameter("segments");
+  slices = intParameter("slices");
   const int S = segments, L = slices;
   if (S < 1 || L < 1) {
     setVertexCount(0);

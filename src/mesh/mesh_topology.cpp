@@ -34,7 +34,7 @@ zarnMeshSubdivide::zarnMeshSubdivide() {
 
 void zarnMeshSubdivide::apply(zarnBase* input) {
   updateParameters(0, 0);
-  iterations = findParameter("iterations")->getInt();
+  iterations = intParameter("iterations");
   auto* source = dynamic_cast<Mesh*>(input);
   if (source == nullptr) return;
   if (iterations < 2) {

@@ -44,15 +44,15 @@ void zarnMeshUVMap::getClassName(char* buffer, int length) {
 // those of the input (duplicated vertices carry copied positions).
 void zarnMeshUVMap::apply(zarnBase* input) {
   updateParameters(0, 0);
-  center = *findParameter("center")->getVector();
-  size = *findParameter("size")->getVector();
-  axis = findParameter("axis")->getInt();
-  widthWrap = findParameter("widthwrap")->getFloat();
-  heightWrap = findParameter("heightwrap")->getFloat();
+  center = vectorParameter("center");
+  size = vectorParameter("size");
+  axis = intParameter("axis");
+  widthWrap = floatParameter("widthwrap");
+  heightWrap = floatParameter("heightwrap");
   auto* source = dynamic_cast<Mesh*>(input);
   if (source == nullptr) return;
   if (isEmpty()) copyFrom(*source);
-  type = findParameter("type")->getInt();
+  type = intParameter("type");
   switch (type) {
     case UVMapPlanar: mapPlanar(); break;
     case UVMapCylindrical: mapCylindrical(); break;
