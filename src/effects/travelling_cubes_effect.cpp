@@ -1,10 +1,105 @@
+// travelling_cubes_effect.cpp: the cube row and its corner sprites.
 #include "effects/travelling_cubes_effect.h"
+
+#include "engine/node_arena.h"
+#include "engine/random_stream.h"
+#include "engine/registry.h"
+#include "engine/variable.h"
+#include "mesh/mesh.h"
+#include "mesh/mesh_generators.h"
+#include "mesh/mesh_topology.h"
+#include "mesh/mesh_uv_map.h"
+#include "scene/material.h"
+#include "scene/mesh_display.h"
+#include "scene/render_helpers.h"
+#include "scene/scene_transform.h"
 
 TravellingCubesEffect gTravellingCubesEffect;
 
-void TravellingCubesEffect::init(const TextureHandles& textures) { (void)textures; }
+namespace {
 
-void TravellingCubesEffect::render(float time, float delta) {
+// The mesh graph: a box from -1 to 1 on every axis, every face given
+// corners of its own, every face showing the whole texture. The nodes
+// exist from process start; init gives them their parameters.
+zarnMeshGenCube gCubeBox;
+zarnMeshUnique gCubeUnique;
+zarnMeshUVMap gCubeMapped;
+
+constexpr float kCubeHalfSide = 1.0f;
+constexpr float kSpriteSize = 1.0f;
+constexpr int kAdditive = 1;
+
+// Sixteen cubes, 4 apart, created from x = -32 upwards.
+constexpr int kCubeCount = 16;
+constexpr float kFirstCubeX = -32.0f;
+constexpr float kCubeSpacing = 4.0f;
+
+// Each cube turns at a constant rate between -12 and 12 degrees per second
+// about each axis.
+constexpr float kRateSpan = 24.0f;
+constexpr float kRateOffset = 12.0f;
+
+float randomRate() { return kRateSpan * randomUnit() - kRateOffset; }
+
+}  // namespace
+
+VertexSpriteNode::VertexSpriteNode(float size, GLuint texture)
+    : zarnScene(SceneTypeMeshDisplay), spriteSize(size), spriteTexture(texture) {}
+
+int VertexSpriteNode::update(float time, float delta) {
   (void)time;
   (void)delta;
+  zarnBase* source = owner != nullptr ? owner->resolved() : nullptr;
+  if (source == nullptr || source->kind != NodeKindMesh) return 0;
+  const Mesh& mesh = *static_cast<const Mesh*>(source);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  for (int i = 0; i < mesh.vertexCount; ++i) {
+    drawSprite(&mesh.vertices[i].position, spriteSize, spriteTexture, kAdditive);
+  }
+  return 0;
+}
+
+void TravellingCubesEffect::init(const TextureHandles& textures) {
+  gCubeBox.findParameter("width")->setFloat(kCubeHalfSide);
+  gCubeBox.findParameter("length")->setFloat(kCubeHalfSide);
+  gCubeBox.findParameter("height")->setFloat(kCubeHalfSide);
+  gCubeUnique.addInput(&gCubeBox);
+
+  gCubeMapped.findParameter("center")->setVector(0.0f, 0.0f, 0.0f);
+  gCubeMapped.findParameter("size")->setVector(1.0f, 1.0f, 1.0f);
+  gCubeMapped.findParameter("type")->setInt(UVMapFixedCorners);
+  gCubeMapped.addInput(&gCubeUnique);
+  gRegistry.add(&gCubeMapped, "cube");
+
+  spriteSize_ = kSpriteSize;
+  spriteTexture_ = textures[kBlueFlare];
+
+  auto* material = newNode<zarnMtrlUVTexture>();
+  root_.addInput(material);
+  material->findParameter("handle")->setInt(static_cast<int>(textures[kCTexture]));
+
+  for (int i = 0; i < kCubeCount; ++i) {
+    auto* transform = newNode<zarnSceneTransform>();
+    material->addInput(transform);
+    transform->findParameter("position")->setVector(kFirstCubeX + kCubeSpacing * i, 0.0f, 0.0f);
+
+    auto* spin = newNode<zarnRTIVarVectorAdd>();
+    transform->replaceParameter(spin, "rotation");
+    spin->findParameter("origin")->setVector(0.0f, 0.0f, 0.0f);
+    // The first rate drawn goes to z, the last to x.
+    const float z = randomRate();
+    const float y = randomRate();
+    const float x = randomRate();
+    spin->findParameter("add")->setVector(x, y, z);
+
+    zarnBase* cube = gRegistry.instance("cube");
+    transform->addInput(cube);
+    cube->addInput(newNode<VertexSpriteNode>(spriteSize_, spriteTexture_));
+    cube->addInput(newNode<zarnSceneMeshDisplay>());
+  }
+}
+
+void TravellingCubesEffect::render(float time, float delta) {
+  glDisable(GL_LIGHTING);
+  root_.update(time, delta);
 }
