@@ -65,13 +65,13 @@ void Sequencer::playRow(int channel, Channel& ch) {
     const PatternCell& cell = row[l];
     const std::uint32_t velocity = static_cast<std::uint32_t>(cell.velocity) << 16;
     if (cell.note == 255) {
-      if (ch.held[l]) synth_.sendEvent(channel, NoteOff, velocity | ch.held[l]);
+      if (ch.held[l]) send(channel, NoteOff, velocity | ch.held[l]);
       ch.held[l] = 0;
     } else if (cell.note != 0) {
-      if (ch.held[l]) synth_.sendEvent(channel, NoteOff, velocity | ch.held[l]);
+      if (ch.held[l]) send(channel, NoteOff, velocity | ch.held[l]);
       const auto note = static_cast<std::uint16_t>(ch.transpose + cell.note);
       ch.held[l] = note;
-      synth_.sendEvent(channel, NoteOn, velocity | note);
+      send(channel, NoteOn, velocity | note);
     }
     if (cell.command == 255) {
       ch.speed = cell.value;
@@ -95,6 +95,11 @@ void Sequencer::sendControllers(int channel, Channel& ch) {
     float v = c.current + static_cast<float>(c.flags & 0xFF);
     if (v < 0.0f) v = 0.0f;
     if (v > 255.0f) v = 255.0f;
-    synth_.sendEvent(channel, ControllerChange, static_cast<std::uint32_t>(v) << 16 | static_cast<std::uint32_t>(k));
+    send(channel, ControllerChange, static_cast<std::uint32_t>(v) << 16 | static_cast<std::uint32_t>(k));
   }
+}
+
+void Sequencer::send(int channel, int type, std::uint32_t value) {
+  if (observer_) observer_(channel, type, value);
+  synth_.sendEvent(channel, type, value);
 }

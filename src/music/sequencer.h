@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "music/song.h"
 
@@ -49,7 +50,11 @@ class Sequencer {
     Controller controllers[256];
   };
 
+  // Sees every event on its way to the synth (tools and tests).
+  using Observer = std::function<void(int channel, int type, std::uint32_t value)>;
+
   explicit Sequencer(Synth& synth) : synth_(synth) {}
+  void observe(Observer observer) { observer_ = std::move(observer); }
 
   // Sets samplesPerTick and resizes the synth's block to it.
   void setTempo(int tempo);
@@ -65,8 +70,10 @@ class Sequencer {
   void applyOrderStep();
   void playRow(int channel, Channel& ch);
   void sendControllers(int channel, Channel& ch);
+  void send(int channel, int type, std::uint32_t value);
 
   Synth& synth_;
+  Observer observer_;
   const Song* song_ = nullptr;
   std::uint32_t orderPosition_ = 0;
   std::uint32_t tick_ = 0;

@@ -1,0 +1,99 @@
+// Delay and chorus responses, and the routing of an effect bus.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "music/effect_bus.h"
+
+namespace {
+
+constexpr int kBlock = 4;
+
+TEST(DelayTest, ImpulseEchoesEveryDistance) {
+  Delay d;
+  d.params.left = {32, 32, 0.5f, 0.5f};
+  d.params.right = {16, 32, 0.5f, 0.5f};
+  d.params.dry = 0.5f;
+  d.update();
+  d.resizeBlock(kBlock);
+  std::vector<float> left, right;
+  for (int b = 0; b < 100; ++b) {
+    std::vector<float> in(kBlock, 0.0f), outL(kBlock, 0.0f), outR(kBlock, 0.0f);
+    if (b == 0) in[0] = 1.0f;
+    d.process(in.data(), in.data(), outL.data(), outR.data());
+    left.insert(left.end(), outL.begin(), outL.end());
+    right.insert(right.end(), outR.begin(), outR.end());
+  }
+  std::vector<float> wantL(left.size(), 0.0f), wantR(right.size(), 0.0f);
+  wantL[0] = wantR[0] = 0.5f;  // dry
+  wantL[32 * kBlock] = 0.5f, wantL[64 * kBlock] = 0.25f, wantL[96 * kBlock] = 0.125f;
+  wantR[16 * kBlock] = 0.5f, wantR[48 * kBlock] = 0.25f, wantR[80 * kBlock] = 0.125f;
+  EXPECT_EQ(left, wantL);
+  EXPECT_EQ(right, wantR);
+}
+
+TEST(ChorusTest, InterpolatingTapsAddAtUnitLevelWhateverTheWet) {
+  Chorus c;  // wet -1, dry 0
+  c.params.feedback = 0.0f;
+  c.resizeBlock(64);
+  std::vector<float> in(64, 1.0f), outL(64), outR(64);
+  for (int b = 0; b < 4; ++b) {
+    std::fill(outL.begin(), outL.end(), 0.0f);
+    std::fill(outR.begin(), outR.end(), 0.0f);
+    c.process(in.data(), in.data(), outL.data(), outR.data());
+  }
+  for (float y : outL) EXPECT_NEAR(y, 1.0f, 1e-6f);
+  for (float y : outR) EXPECT_NEAR(y, 1.0f, 1e-6f);
+}
+
+TEST(ChorusTest, PlainModeTapsAreWholeSamplesAtTheWetLevel) {
+  Chorus c;
+  c.params = {0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.25f, false};  // tap fixed at 25
+  c.resizeBlock(64);
+  std::vector<float> in(64, 0.0f), outL(64, 0.0f), outR(64, 0.0f);
+  in[0] = 1.0f;
+  c.process(in.data(), in.data(), outL.data(), outR.data());
+  std::vector<float> want(64, 0.0f);
+  want[0] = 0.25f;
+  want[25] = 0.5f;
+  EXPECT_EQ(outL, want);
+  EXPECT_EQ(outR, want);
+}
+
+// A delay of 0 blocks without feedback is a plain gain of wet + dry.
+std::unique_ptr<BusEffect> gain(float g) {
+  auto d = std::make_unique<Delay>();
+  d->params.left = d->params.right = {0, 0, g, 0.0f};
+  d->params.dry = 0.0f;
+  d->update();
+  return d;
+}
+
+TEST(EffectBusTest, RoutingBySlotsPresent) {
+  struct Case {
+    std::array<float, 3> gains;  // 0: empty slot
+    float total;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, 0.0f},   {{2, 0, 0}, 2.0f},  {{0, 0, 3}, 3.0f},
+      {{2, 0, 3}, 6.0f},   {{0, 2, 3}, 6.0f},
+      // The middle slot adds onto the signal it reads: (1 + 5).
+      {{2, 5, 3}, 36.0f},
+  };
+  for (const Case& c : cases) {
+    EffectBus bus;
+    for (int s = 0; s < 3; ++s) {
+      if (c.gains[s] != 0.0f) bus.slots[s] = gain(c.gains[s]);
+    }
+    bus.resizeBlock(kBlock);
+    std::vector<float> in(kBlock, 0.5f), outL(kBlock, 1.0f), outR(kBlock, 1.0f);
+    bus.process(in.data(), in.data(), outL.data(), outR.data());
+    for (int i = 0; i < kBlock; ++i) {
+      EXPECT_EQ(outL[i], 1.0f + 0.5f * c.total);
+      EXPECT_EQ(outR[i], 1.0f + 0.5f * c.total);
+    }
+  }
+}
+
+}  // namespace
