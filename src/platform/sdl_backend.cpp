@@ -35,20 +35,21 @@ bool applyGlAttributes(const PixelFormat& format) {
 SdlBackend::~SdlBackend() {
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
-  if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// SDL's video subsystem, once up, stays up for the life of the process: a
+// window system connection and GL driver that come and go with every
+// window would be loaded and unloaded for each test window, and what the
+// driver keeps would be reported by leak checkers against unloaded code.
 bool SdlBackend::registerWindowClass() {
-  if (videoReady_) return true;
-  // The demo never sleeps the display itself; the screen saver stays off
-  // while the show runs, as it does by SDL's default.
-  videoReady_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  static bool videoUp = false;
+  if (!videoUp) videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  videoReady_ = videoUp;
   return videoReady_;
 }
 
 bool SdlBackend::unregisterWindowClass() {
   if (!videoReady_) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoReady_ = false;
   return true;
 }

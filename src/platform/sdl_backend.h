@@ -1,7 +1,8 @@
 // sdl_backend.h: the platform operations on SDL2 (X11 or Wayland).
 //
 // The window class is SDL's video subsystem: registering it initialises
-// video, unregistering quits it. A fullscreen mode is granted only when the
+// video (once per process; it stays up until exit), and the screen saver
+// stays off while it is up, as is SDL's default. A fullscreen mode is granted only when the
 // display lists exactly width x height with four bytes per pixel; the
 // window then goes fullscreen in that mode when it is created. SDL binds
 // the pixel format to the window when it creates it, so the GL attributes

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# end_to_end.sh DEMO MODE [CLOSER]: runs the demo as a viewer would, on a
+# private X server of its own, and ends it the way MODE says:
+#   escape    640x480 screen (the fullscreen mode exists): hold Escape
+#   close     640x480 screen: ask the window to close (CLOSER sends it)
+#   windowed  larger screen: answer Yes to the windowed-mode question,
+#             then hold Escape
+# Passes when the window appears titled "zarntest", renders at least 100
+# frames (its title turns to the frame rate) and the process then exits
+# with status 0.
+set -u
+demo=$1
+mode=$2
+closer=${3:-}
+
+work=$(mktemp -d)
+xvfb_pid=
+demo_pid=
+cleanup() {
+  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/demo.out "$work"/demo.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
+  exit 1
+}
+# wait_for SECONDS COMMAND...: retries COMMAND every 50 ms.
+wait_for() {
+  local tries=$(( $1 * 20 )); shift
+  for (( i = 0; i < tries; i++ )); do "$@" && return 0; sleep 0.05; done
+  return 1
+}
+
+screen=640x480x24
+[ "$mode" = windowed ] && screen=1024x768x24
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+export SDL_AUDIODRIVER=dummy
+
+"$demo" >"$work/demo.out" 2>"$work/demo.err" &
+demo_pid=$!
+
+if [ "$mode" = windowed ]; then
+  # xwininfo, not xdotool: the box's title is a UTF-8 property.
+  box_window() { box=$(xwininfo -name 'Lumo GL' 2>/dev/null | awk '/Window id/ {print $4}'); [ -n "$box" ]; }
+  wait_for 60 box_window || fail "no fullscreen question"
+  xdotool windowfocus --sync "$box" key Return
+fi
+
+demo_window() { wid=$(xdotool search --pid "$demo_pid" 2>/dev/null | head -n1); [ -n "$wid" ]; }
+wait_for 120 demo_window || fail "no demo window"
+title=$(xdotool getwindowname "$wid")
+[ "$title" = zarntest ] || fail "first title is '$title'"
+if [ "$mode" != windowed ]; then
+  geometry=$(xdotool getwindowgeometry "$wid" | grep Geometry)
+  [[ "$geometry" == *640x480* ]] || fail "fullscreen window is $geometry"
+fi
+
+rendering() { [[ "$(xdotool getwindowname "$wid" 2>/dev/null)" == "Ormel OpenGL Demo   -=[ FPS:"* ]]; }
+wait_for 300 rendering || fail "title never showed the frame rate"
+echo "title after 100 frames: $(xdotool getwindowname "$wid")"
+
+start=$(date +%s%N)
+if [ "$mode" = close ]; then
+  "$closer" "$wid" || fail "could not send the close request"
+else
+  # Held, not tapped: a press and release between two drains would be lost.
+  xdotool windowfocus --sync "$wid" keydown Escape
+fi
+exited() { ! kill -0 "$demo_pid" 2>/dev/null; }
+wait_for 30 exited || fail "still running 30 s after the request"
+wait "$demo_pid"
+status=$?
+demo_pid=
+end=$(date +%s%N)
+[ "$mode" = close ] || xdotool keyup Escape
+echo "exited with status $status after $(( (end - start) / 1000000 )) ms"
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo PASS
