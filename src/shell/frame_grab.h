@@ -29,7 +29,9 @@ struct FrameGrabRequest {
   int width = 640;
   int height = 480;
   int framesPerSecond = 30;
-  std::vector<int> frames;  // frame numbers, counted from 0 in drawing order
+  // Frame numbers, counted from 0 in drawing order; empty runs the whole
+  // show (with beforeSwap to watch it).
+  std::vector<int> frames;
   std::vector<KeyScriptEntry> keys;
   // Order step heard, asked once at the end of every frame; empty means
   // the show clock at 3.837 seconds per step.
