@@ -23,7 +23,7 @@ constexpr float kBrightness = 0.5f;
 
 constexpr float kStartDelay = 1.0f;
 constexpr float kHold = 2.0f;
-constexpr float kEndOfIntroHold = 8.0f;
+constexpr float kEndOfIntroHold = 8.0f;  // kept on record; that caption pulses instead
 
 Text3D gCaptionText;
 

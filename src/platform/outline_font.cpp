@@ -33,6 +33,13 @@ constexpr unsigned kCodePage80To9F[32] = {
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// The Unicode code point a Windows-1252 character code stands for, 0 for the
+// five codes that page leaves unassigned.
+unsigned codePageToUnicode(unsigned char code) {
+  if (code >= 0x80 && code <= 0x9F) return kCodePage80To9F[code - 0x80];
+  return code;
+}
+
 // Collects the flattened contours of one glyph in em units while FreeType
 // walks its outline.
 struct ContourBuilder {
@@ -188,11 +195,6 @@ void buildGlyphs(FT_Face face, GLUtesselator* tess, GLuint listBase, GlyphMetric
 }
 
 }  // namespace
-
-unsigned codePageToUnicode(unsigned char code) {
-  if (code >= 0x80 && code <= 0x9F) return kCodePage80To9F[code - 0x80];
-  return code;
-}
 
 OutlineFace findOutlineFace(const char* family) {
   OutlineFace found;

@@ -45,10 +45,6 @@ struct OutlineFace {
 // The best-matching scalable face for a family name.
 OutlineFace findOutlineFace(const char* family);
 
-// The Unicode code point a Windows-1252 character code stands for, 0 for the
-// five codes that page leaves unassigned.
-unsigned codePageToUnicode(unsigned char code);
-
 // Compiles the glyphs of codes 0..254 into the lists listBase + code and
 // fills metrics[code]. Codes without a glyph in the face get an empty list
 // and zero metrics. Returns false, compiling nothing, when no face matches
