@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "effects/captions.h"
 #include "effects/end_of_intro_effect.h"
@@ -18,9 +19,9 @@
 #include "embedded_song.h"
 #include "engine/random_stream.h"
 #include "engine/vec_math.h"
+#include "music/music_player.h"
 #include "scene/extensions.h"
 #include "scene/render_helpers.h"
-#include "shell/stand_ins.h"
 #include "shell/window_framework.h"
 #include "texture/texture_library.h"
 
@@ -230,7 +231,7 @@ void runFrames(MusicPlayer& player, const ShowOptions& options) {
     drawEffect(gEffectIndex);
     endFrame(&gTime, &gDelta, 3);
 
-    applyTimeline(options.position ? options.position() : player.position());
+    applyTimeline(options.position ? options.position() : static_cast<int>(player.position()));
     if (held(kVkEscape) || closeRequested()) break;
   }
 }
@@ -269,14 +270,14 @@ int runShow(const ShowOptions& options) {
   gShadeClusterEffect.init(gTextureHandles);
   gMotionsEffect.init(gTextureHandles);
 
-  MusicPlayer player;
-  player.create(embeddedSongData(), windowHandle(), false);
+  std::unique_ptr<MusicPlayer> player =
+      MusicPlayer::create(embeddedSongData(), embeddedSongSize(), windowHandle(), false);
   resetClock();
-  player.start();
+  player->start();
 
-  if (!held(kVkEscape)) runFrames(player, options);
+  if (!held(kVkEscape)) runFrames(*player, options);
 
   closeWindow();
-  player.destroy();
+  player->destroy();
   return 0;
 }
