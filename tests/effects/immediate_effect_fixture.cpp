@@ -1,0 +1,112 @@
+#include "effects/immediate_effect_fixture.h"
+
+#include <algorithm>
+
+#include "support/gl_context.h"
+
+FeedbackQuad Primitives::quad(int index) const {
+  FeedbackQuad q{1e30f, -1e30f, 1e30f, -1e30f, 0.0f, 0.0f, 0.0f};
+  for (int k = 0; k < 6; ++k) {
+    const FeedbackVertex& v = triangles[6 * index + k];
+    q.left = std::min(q.left, v.x);
+    q.right = std::max(q.right, v.x);
+    q.bottom = std::min(q.bottom, v.y);
+    q.top = std::max(q.top, v.y);
+  }
+  const FeedbackVertex& first = triangles[6 * index];
+  q.r = first.r, q.g = first.g, q.b = first.b;
+  return q;
+}
+
+Primitives capturePrimitives(const std::function<void()>& draw) {
+  static std::vector<GLfloat> buffer(1 << 22);
+  glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
+  glRenderMode(GL_FEEDBACK);
+  draw();
+  const int count = glRenderMode(GL_RENDER);
+  EXPECT_GE(count, 0) << "feedback buffer overflow";
+  // A GL_3D_COLOR_TEXTURE vertex: x y z, r g b a, s t r q.
+  constexpr int kVertexFloats = 11;
+  auto vertexAt = [&](int i) {
+    const GLfloat* v = &buffer[i];
+    return FeedbackVertex{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+  };
+  Primitives result;
+  for (int i = 0; i < count;) {
+    const int token = static_cast<int>(buffer[i++]);
+    if (token == GL_POLYGON_TOKEN) {
+      const int n = static_cast<int>(buffer[i++]);
+      EXPECT_EQ(n, 3) << "polygons are reported as triangles";
+      for (int k = 0; k < n; ++k, i += kVertexFloats) result.triangles.push_back(vertexAt(i));
+    } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+      result.lines.push_back({vertexAt(i), vertexAt(i + kVertexFloats)});
+      i += 2 * kVertexFloats;
+    } else if (token == GL_PASS_THROUGH_TOKEN) {
+      i += 1;
+    } else {
+      ADD_FAILURE() << "unexpected feedback token " << token;
+      break;
+    }
+  }
+  return result;
+}
+
+void ImmediateEffectTest::SetUp() {
+  FontContextTest::SetUp();
+  glLineWidth(1.0f);
+}
+
+void ImmediateEffectTest::TearDown() {
+  glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+  textures_.clear();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_LIGHT0);
+}
+
+GLuint ImmediateEffectTest::flatTexture(unsigned char r, unsigned char g, unsigned char b) {
+  constexpr int kSide = 4;
+  unsigned char pixels[kSide * kSide * 4];
+  for (int i = 0; i < kSide * kSide; ++i) {
+    pixels[4 * i] = r, pixels[4 * i + 1] = g, pixels[4 * i + 2] = b, pixels[4 * i + 3] = 255;
+  }
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  textures_.push_back(name);
+  return name;
+}
+
+TextureHandles ImmediateEffectTest::flatTextures(GLuint texture) {
+  TextureHandles handles;
+  for (GLuint& name : handles.names) name = texture;
+  return handles;
+}
+
+LitArea litArea(int x0, int y0, int x1, int y1) {
+  const std::vector<unsigned char> rgb = ormel_test::readBackBufferRgb(0, 0, kWidth, kHeight);
+  LitArea area;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const unsigned char* p = &rgb[3 * (static_cast<std::size_t>(y) * kWidth + x)];
+      const int v = std::max({p[0], p[1], p[2]});
+      if (v == 0) continue;
+      ++area.count;
+      area.left = std::min(area.left, x);
+      area.right = std::max(area.right, x);
+      area.bottom = std::min(area.bottom, y);
+      area.top = std::max(area.top, y);
+      area.brightest = std::max(area.brightest, v);
+    }
+  }
+  return area;
+}
+
+int modelviewDepth() {
+  GLint depth = 0;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  return depth;
+}

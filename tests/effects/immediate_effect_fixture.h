@@ -1,0 +1,74 @@
+// immediate_effect_fixture.h: what the tests of the immediate-mode effects
+// share: flat-coloured stand-in textures, GL feedback of the quads and lines
+// an effect sends, and the lit pixels of a frame.
+//
+// All of it runs in the one GL context of the test binary (FontContextTest),
+// which also holds the outline font the greetings are drawn with.
+//
+//     class MyEffect : public ImmediateEffectTest {};
+//     TEST_F(MyEffect, Draws) {
+//       TextureHandles t = flatTextures(white());
+//       Primitives p = capturePrimitives([&] { effect.render(0, 0); });
+//     }
+#pragma once
+
+#include <GL/gl.h>
+
+#include <functional>
+#include <vector>
+
+#include "effects/font_context.h"
+#include "texture/texture_handles.h"
+
+struct FeedbackVertex {
+  float x, y, z;     // window coordinates, z 0..1
+  float r, g, b, a;  // colour after clamping
+  float s, t;        // texture coordinate
+};
+
+// A feedback quad: GL reports it as two triangles, folded back here.
+struct FeedbackQuad {
+  float left, right, bottom, top;  // window-space bounds
+  float r, g, b;                   // colour of its first vertex
+};
+
+struct FeedbackLine {
+  FeedbackVertex from, to;
+};
+
+struct Primitives {
+  std::vector<FeedbackVertex> triangles;  // three vertices each
+  std::vector<FeedbackLine> lines;
+
+  int quadCount() const { return static_cast<int>(triangles.size() / 6); }
+  FeedbackQuad quad(int index) const;
+};
+
+// Everything draw sends to GL, in order, as seen through feedback mode.
+Primitives capturePrimitives(const std::function<void()>& draw);
+
+class ImmediateEffectTest : public FontContextTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A 4 x 4 texture of one colour, deleted after the test.
+  GLuint flatTexture(unsigned char r, unsigned char g, unsigned char b);
+  GLuint white() { return flatTexture(255, 255, 255); }
+  GLuint black() { return flatTexture(0, 0, 0); }
+  // A table whose every entry is the given texture.
+  static TextureHandles flatTextures(GLuint texture);
+
+ private:
+  std::vector<GLuint> textures_;
+};
+
+// Lit pixels of the back buffer (any channel above zero).
+struct LitArea {
+  int count = 0;
+  int left = kWidth, right = -1, bottom = kHeight, top = -1;
+  int brightest = 0;  // largest channel value
+};
+LitArea litArea(int x0 = 0, int y0 = 0, int x1 = kWidth, int y1 = kHeight);
+
+int modelviewDepth();

@@ -1,0 +1,84 @@
+#include "effects/motions_effect.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "effects/immediate_effect_fixture.h"
+
+namespace {
+
+class MotionsTest : public ImmediateEffectTest {
+ protected:
+  void SetUp() override {
+    ImmediateEffectTest::SetUp();
+    TextureHandles textures = flatTextures(white());
+    textures.names[kMoxMarble] = black();  // the background adds nothing
+    effect.init(textures);
+  }
+
+  // The main loop's view: perspective(55, 1, 20), then 3 units back.
+  static void mainLoopView() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(55.0, static_cast<double>(kWidth) / kHeight, 1.0, 20.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -3.0f);
+  }
+
+  MotionsEffect effect;
+};
+
+// render starts by clamping the growth the main loop keeps adding to.
+TEST_F(MotionsTest, GrowthIsClampedToZeroToOneAtTheStartOfRender) {
+  const struct {
+    float written, used;
+  } cases[] = {
+      {-0.5f, 0.0f},
+      {0.4f, 0.4f},
+      {1.0f, 1.0f},
+      {3.0f, 1.0f},
+      {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+  };
+  for (const auto& c : cases) {
+    mainLoopView();
+    effect.growth = c.written;
+    effect.render(0.0f, 0.0f);
+    EXPECT_EQ(effect.growth, c.used) << c.written;
+  }
+}
+
+// Growth 0 (the first frame) gives the plates no width and puts the blob
+// 8 units to the right, out of view: over a dark background nothing at all
+// is drawn. Fully grown, the plates light the left of the window and the
+// blob its middle and right. Either way render leaves the modelview stack
+// as it found it.
+TEST_F(MotionsTest, FirstFrameShowsNeitherPlatesNorBlob) {
+  const struct {
+    float growth;
+    bool visible;
+  } cases[] = {{0.0f, false}, {1.0f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.growth);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    mainLoopView();
+    const int depth = modelviewDepth();
+    effect.growth = c.growth;
+    effect.render(0.0f, 0.0f);
+    EXPECT_EQ(modelviewDepth(), depth);
+    const LitArea plates = litArea(0, 0, kWidth / 4, kHeight);
+    const LitArea blob = litArea(kWidth / 2, 0, kWidth, kHeight);
+    if (c.visible) {
+      EXPECT_GT(plates.count, 2000);
+      EXPECT_GT(blob.count, 5000);
+    } else {
+      EXPECT_EQ(litArea().count, 0);
+    }
+  }
+}
+
+}  // namespace
