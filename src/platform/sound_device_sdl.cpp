@@ -53,9 +53,12 @@ class SdlSoundDevice : public SoundDevice {
     playing_.store(false);
     SDL_PauseAudioDevice(device_, 1);
   }
+  // Writing holds off the callback: the first pass writes right at the
+  // play cursor, where SDL may be reading.
   bool lock(std::uint32_t offset, std::uint32_t bytes, SoundLock* lock) override {
     const std::uint32_t size = bufferSize();
     if (bytes > size) return false;
+    SDL_LockAudioDevice(device_);
     offset %= size;
     const std::uint32_t first = std::min(bytes, size - offset);
     *lock = SoundLock{};
@@ -67,7 +70,7 @@ class SdlSoundDevice : public SoundDevice {
     }
     return true;
   }
-  void unlock(const SoundLock&) override {}
+  void unlock(const SoundLock&) override { SDL_UnlockAudioDevice(device_); }
 
  private:
   static void SDLCALL feed(void* self, Uint8* stream, int length) {
