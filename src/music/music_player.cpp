@@ -1,5 +1,6 @@
 #include "music/music_player.h"
 
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -10,7 +11,6 @@ constexpr std::chrono::milliseconds kStartWait{100};
 }  // namespace
 
 void MusicPlayer::loadBlock(const std::uint8_t* block, std::size_t size) {
-  startTime_ = std::chrono::steady_clock::now();
   synth_ = std::make_unique<Synth>();
   SongLoad loaded = loadSong(*synth_, block, size);
   songLoaded_ = loaded.song != nullptr;
@@ -51,7 +51,6 @@ void MusicPlayer::start() {
   while (std::chrono::steady_clock::now() - waitFrom < kStartWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  startTime_ = std::chrono::steady_clock::now();
   streamer_->play(*song_, 0);
 }
 

@@ -12,7 +12,6 @@
 // so the show keeps its timing in silence.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -48,7 +47,6 @@ class MusicPlayer {
   void loadBlock(const std::uint8_t* block, std::size_t size);
   void finishCreate(bool preRender);
 
-  std::chrono::steady_clock::time_point startTime_;
   std::unique_ptr<Synth> synth_;
   std::unique_ptr<Song> song_;
   std::unique_ptr<SoundStreamer> streamer_;

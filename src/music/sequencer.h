@@ -64,7 +64,6 @@ class Sequencer {
   int samplesPerTick() const { return samplesPerTick_; }
   std::uint32_t orderPosition() const { return orderPosition_; }
   std::uint32_t ticks() const { return tick_; }
-  const Channel& channel(int i) const { return channels_[i]; }
 
  private:
   void applyOrderStep();

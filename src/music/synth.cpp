@@ -119,8 +119,7 @@ void Synth::render(float* left, float* right) {
   // Less the cost of taking two time stamps, measured at the start.
   const Clock::time_point end = Clock::now();
   const double elapsed = std::chrono::duration<double>((end - start) - (start - t0)).count();
-  lastLoad_ = elapsed * kLoadScale / n;
   char line[64];
-  std::snprintf(line, sizeof line, "synth: %f", lastLoad_);
+  std::snprintf(line, sizeof line, "synth: %f", elapsed * kLoadScale / n);
   platform::debugOutput(line);
 }

@@ -42,8 +42,6 @@ class Synth : public SynthUnit {
   void sendEvent(int instrument, int type, std::uint32_t value);
 
   int blockSize() const { return blockSize_; }
-  // Render cost of the last block, as written to the debug channel.
-  double lastLoad() const { return lastLoad_; }
 
   std::array<std::unique_ptr<Instrument>, kInstruments> instruments;
   std::array<float, kInstruments> volume;
@@ -57,5 +55,4 @@ class Synth : public SynthUnit {
 
   std::array<std::vector<float>, kBuses> busBuffers_;
   std::int32_t blockSize_ = 0;
-  double lastLoad_ = 0.0;
 };

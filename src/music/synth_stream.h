@@ -25,7 +25,6 @@ class SynthStream {
   float readFloat();
   // Bytes consumed so far.
   std::size_t tell() const { return pos_; }
-  std::size_t size() const { return size_; }
 
   // Marks the block unreadable; only the first reason is kept.
   void fail(const char* reason);
