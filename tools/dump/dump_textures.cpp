@@ -4,17 +4,13 @@
 #include <vector>
 
 #include "dump_status.h"
-#include "engine/random_stream.h"
-#include "engine/registry.h"
 #include "png_writer.h"
+#include "startup.h"
 #include "texture/texture.h"
 #include "texture_catalog.h"
 
 namespace {
 
-// Start-up seeds the engine's stream before any content is built; sources
-// that draw from it see the same sequence here.
-constexpr float kStartupSeed = 2.0f;
 constexpr int kBytesPerPixel = 4;
 
 bool writeTexture(const std::string& directory, const std::string& name, const Texture& texture) {
@@ -35,16 +31,16 @@ bool writeTexture(const std::string& directory, const std::string& name, const T
 }  // namespace
 
 int dumpTextures(const std::string& directory) {
-  randomSeed(kStartupSeed);
+  if (!runStartup()) return kExitFailure;
   for (const TextureSource& source : textureSources()) {
-    source.prepare();
-    for (const std::string& name : source.names()) {
-      const Texture* texture = asTexture(gRegistry.find(name.c_str()));
-      if (!texture) {
-        std::fprintf(stderr, "ormel-dump: %s names no texture (%s)\n", name.c_str(), source.label);
+    for (const NamedTexture& entry : source.textures()) {
+      if (!entry.texture) {
+        std::fprintf(stderr, "ormel-dump: %s names no texture (%s)\n", entry.name.c_str(),
+                     source.label);
         return kExitFailure;
       }
-      if (!writeTexture(directory, name, *texture)) return kExitBadArgument;
+      entry.texture->evaluate();  // in case the show left it unused
+      if (!writeTexture(directory, entry.name, *entry.texture)) return kExitBadArgument;
     }
   }
   return kExitSuccess;

@@ -1,15 +1,19 @@
 // ormel-dump: writes the content the demo builds at start-up to files.
 //
 //     ormel-dump textures DIR    every texture as DIR/NAME.png and .rgba
+//     ormel-dump meshes DIR      every registered mesh as DIR/NAME.obj
 //
-// Needs no window. Exit status 0 on success, 2 for a wrong command line or
-// an output directory that cannot be used.
+// Both first run the show's start-up, exactly as the show does, on a
+// hidden window (so they need a display). Exit status 0 on success, 1 when
+// the start-up could not run, 2 for a wrong command line or an output
+// directory that cannot be used.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "dump_meshes.h"
 #include "dump_status.h"
 #include "dump_textures.h"
 
@@ -23,6 +27,7 @@ struct Subcommand {
 
 const Subcommand kSubcommands[] = {
     {"textures", "every texture as DIR/NAME.png and DIR/NAME.rgba", dumpTextures},
+    {"meshes", "every registered mesh as DIR/NAME.obj", dumpMeshes},
 };
 
 void printUsage() {

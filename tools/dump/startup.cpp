@@ -1,0 +1,26 @@
+#include "startup.h"
+
+#include <cstdio>
+
+#include "shell/frame_grab.h"
+
+namespace {
+
+bool startOnce() {
+  FrameGrabRequest request;
+  request.frames = {0};  // the first frame: effects initialised, nothing drawn yet
+  int status = -1;
+  const bool grabbed = grabFrames(request, &status).size() == 1;
+  if (!grabbed || status != 0) {
+    std::fprintf(stderr, "ormel-dump: the start-up could not run (no display or GL context?)\n");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool runStartup() {
+  static const bool started = startOnce();
+  return started;
+}
