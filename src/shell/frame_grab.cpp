@@ -10,17 +10,18 @@
 
 namespace {
 
-// GL reads bottom row first; pictures are stored top row first.
-std::vector<unsigned char> readBackBufferTopFirst(int width, int height) {
+// GL reads bottom row first; pictures are stored top row first. The
+// buffers keep their size from one frame to the next.
+void readBackBufferTopFirst(int width, int height, std::vector<unsigned char>* bottomFirst,
+                            std::vector<unsigned char>* topFirst) {
   const std::size_t row = static_cast<std::size_t>(width) * 3;
-  std::vector<unsigned char> bottomFirst(row * height);
+  bottomFirst->resize(row * height);
+  topFirst->resize(row * height);
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomFirst.data());
-  std::vector<unsigned char> topFirst(bottomFirst.size());
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottomFirst->data());
   for (int y = 0; y < height; ++y)
-    std::memcpy(&topFirst[row * y], &bottomFirst[row * (height - 1 - y)], row);
-  return topFirst;
+    std::memcpy(topFirst->data() + row * y, bottomFirst->data() + row * (height - 1 - y), row);
 }
 
 }  // namespace
@@ -41,27 +42,34 @@ std::vector<GrabbedFrame> grabFrames(const FrameGrabRequest& request, int* exitS
   }
 
   std::vector<GrabbedFrame> grabbed;
+  GrabbedFrame picture;
+  std::vector<unsigned char> readBuffer;
   std::size_t next = 0;
+  const bool everyFrame = request.everyFrameFrom >= 0;
   vb.setBeforeSwap([&] {
     const int frame = vb.swapCount();
     if (request.beforeSwap) request.beforeSwap(frame, currentEffectIndex());
-    if (next < wanted.size() && wanted[next] == frame) {
-      GrabbedFrame picture;
-      picture.frame = frame;
-      picture.effectIndex = currentEffectIndex();
-      int width = 0, height = 0;
-      vb.getClientSize(&width, &height);
-      picture.width = width;
-      picture.height = height;
-      picture.rgb = readBackBufferTopFirst(width, height);
-      grabbed.push_back(std::move(picture));
-      // Nothing more to see: ask the show to end after this frame.
-      if (++next == wanted.size()) vb.requestClose(vb.clockSeconds());
-    }
+    const bool chosen = everyFrame ? frame >= request.everyFrameFrom
+                                   : next < wanted.size() && wanted[next] == frame;
+    if (!chosen) return;
+    picture.frame = frame;
+    picture.effectIndex = currentEffectIndex();
+    vb.getClientSize(&picture.width, &picture.height);
+    readBackBufferTopFirst(picture.width, picture.height, &readBuffer, &picture.rgb);
+    bool more = true;
+    if (request.onFrame)
+      more = request.onFrame(picture);
+    else
+      grabbed.push_back(picture);
+    if (!everyFrame && ++next == wanted.size()) more = false;
+    // Nothing more to see: ask the show to end after this frame.
+    if (!more) vb.requestClose(vb.clockSeconds());
   });
 
   ShowOptions options;
   options.position = request.position;
+  options.startMusic = request.startMusic;
+  options.startupStep = request.startupStep;
   if (!options.position) {
     // Same shape as the player's: whole order steps since the clock reset.
     const double startSeconds = vb.clockSeconds();

@@ -19,10 +19,20 @@
 #include <functional>
 #include <vector>
 
+#include "shell/main_loop.h"
+
 struct KeyScriptEntry {
   double time;  // seconds on the show clock
   int key;      // virtual-key code ('1'..'7', 'R', 27 for Escape)
   bool down;
+};
+
+struct GrabbedFrame {
+  int frame = 0;
+  int effectIndex = -1;  // the effect the frame drew
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;  // width * height * 3 bytes, top row first
 };
 
 struct FrameGrabRequest {
@@ -39,14 +49,16 @@ struct FrameGrabRequest {
   // Optional: called before each swap with the frame number and its
   // effect index, for callers that inspect GL state themselves.
   std::function<void(int frame, int effectIndex)> beforeSwap;
-};
-
-struct GrabbedFrame {
-  int frame = 0;
-  int effectIndex = -1;  // the effect the frame drew
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgb;  // width * height * 3 bytes, top row first
+  // When 0 or more: every frame from this one to the end of the show is
+  // grabbed, in place of `frames` (video captures).
+  int everyFrameFrom = -1;
+  // Optional: receives each grabbed frame as soon as it is read, and the
+  // returned list stays empty, so that a long capture needs the memory of
+  // one picture. Returning false ends the show after this frame.
+  std::function<bool(const GrabbedFrame&)> onFrame;
+  // Optional, passed on to runShow (main_loop.h).
+  std::function<void()> startMusic;
+  std::function<void(StartupStep)> startupStep;
 };
 
 constexpr double kSecondsPerOrderStep = 3.837;

@@ -215,7 +215,8 @@ void applyTimeline(int position) {
 // isKeyDown's -1 (no window) counts as held.
 bool held(int virtualKey) { return isKeyDown(virtualKey) != 0; }
 
-void runFrames(MusicPlayer& player, const ShowOptions& options) {
+// player is null when options.startMusic stands in for it.
+void runFrames(MusicPlayer* player, const ShowOptions& options) {
   while (gRunning) {
     int width = 0, height = 0;
     getClientSize(&width, &height);
@@ -231,7 +232,10 @@ void runFrames(MusicPlayer& player, const ShowOptions& options) {
     drawEffect(gEffectIndex);
     endFrame(&gTime, &gDelta, 3);
 
-    applyTimeline(options.position ? options.position() : static_cast<int>(player.position()));
+    const int position = options.position ? options.position()
+                         : player           ? static_cast<int>(player->position())
+                                            : 0;
+    applyTimeline(position);
     if (held(kVkEscape) || closeRequested()) break;
   }
 }
@@ -241,6 +245,9 @@ void runFrames(MusicPlayer& player, const ShowOptions& options) {
 int currentEffectIndex() { return gEffectIndex; }
 
 int runShow(const ShowOptions& options) {
+  const auto reached = [&options](StartupStep step) {
+    if (options.startupStep) options.startupStep(step);
+  };
   randomSeed(2.0f);
   gTime = 0.0f;
   gDelta = 0.0f;
@@ -248,9 +255,11 @@ int runShow(const ShowOptions& options) {
   gRunning = true;
   if (!openWindow("zarntest", 640, 480, 32, true)) return 1;
   loadExtensions();
+  reached(StartupStep::WindowOpen);
 
   setTextureLibraryFirstStep(initCaptions);
   buildTextureLibrary();
+  reached(StartupStep::TexturesBuilt);
 
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -269,15 +278,21 @@ int runShow(const ShowOptions& options) {
   gTravellingCubesEffect.init(gTextureHandles);
   gShadeClusterEffect.init(gTextureHandles);
   gMotionsEffect.init(gTextureHandles);
+  reached(StartupStep::EffectsReady);
 
-  std::unique_ptr<MusicPlayer> player =
-      MusicPlayer::create(embeddedSongData(), embeddedSongSize(), windowHandle(), false);
+  std::unique_ptr<MusicPlayer> player;
+  if (!options.startMusic)
+    player = MusicPlayer::create(embeddedSongData(), embeddedSongSize(), windowHandle(), false);
   resetClock();
-  player->start();
+  if (player)
+    player->start();
+  else
+    options.startMusic();
+  reached(StartupStep::MusicStarted);
 
-  if (!held(kVkEscape)) runFrames(*player, options);
+  if (!held(kVkEscape)) runFrames(player.get(), options);
 
   closeWindow();
-  player->destroy();
+  if (player) player->destroy();
   return 0;
 }

@@ -15,11 +15,21 @@
 
 #include <functional>
 
+// The steps of the start-up, in the order they are done.
+enum class StartupStep { WindowOpen, TexturesBuilt, EffectsReady, MusicStarted };
+
 struct ShowOptions {
   // Called once per frame, after the frame has ended, instead of asking the
   // music player for the order step being heard; lets captures and tests
   // drive the timeline without depending on the sound device.
   std::function<int()> position;
+  // Called instead of making and starting the show's music player, right
+  // after the frame clock is reset: a capture plays the song itself into a
+  // virtual sound device and reports the order step heard through
+  // `position`, which must then be set too.
+  std::function<void()> startMusic;
+  // Told as each start-up step is done (benchmarks, progress displays).
+  std::function<void(StartupStep)> startupStep;
 };
 
 // 0 after the end of the song, Escape or a close request; 1 when the window
