@@ -22,6 +22,11 @@ class ProgressWindow {
   // None when no window can be opened (no display).
   static std::unique_ptr<ProgressWindow> open(const char* windowClass, const char* title, int width,
                                               int height);
+  // Makes open() return another display of the same calls instead, such as
+  // a progress line on a tool's terminal; nullptr restores the window.
+  using Opener = std::unique_ptr<ProgressWindow> (*)(const char* windowClass, const char* title,
+                                                     int width, int height);
+  static void setOpener(Opener opener);
 
   virtual void setTitle(const char* title) = 0;
   virtual void setPercent(int percent) = 0;
