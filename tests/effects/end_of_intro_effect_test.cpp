@@ -60,6 +60,7 @@ const BigSceneRun& bigSceneRun() {
     BigSceneRun result;
     FrameGrabRequest request;
     request.framesPerSecond = kFramesPerSecond;
+    request.startMusic = [] {};  // silent: the timeline follows the show clock
     request.frames = {kReferenceFrame};
     request.keys = {{0.0, '7', true}};
     request.beforeSwap = [&result](int frame, int effect) {

@@ -49,6 +49,7 @@ const LakeRun& lakeRun() {
     LakeRun result;
     FrameGrabRequest request;
     request.framesPerSecond = kFramesPerSecond;
+    request.startMusic = [] {};  // silent: the timeline follows the show clock
     request.frames = {kRuleAloneFrame, kReferenceFrame, kAllFadedFrame};
     request.keys = {{0.0, '1', true}};
     request.beforeSwap = [&result](int frame, int effect) {

@@ -9,6 +9,8 @@ namespace {
 bool startOnce() {
   FrameGrabRequest request;
   request.frames = {0};  // the first frame: effects initialised, nothing drawn yet
+  // The music comes after every piece of content; a dump needs no sound.
+  request.startMusic = [] {};
   int status = -1;
   const bool grabbed = grabFrames(request, &status).size() == 1;
   if (!grabbed || status != 0) {

@@ -4,7 +4,8 @@
 // texture generator reseeds the random stream, the effects draw from it in
 // turn and register meshes by name), so the dump runs the real thing: the
 // show's start-up on the virtual backend, up to and including its first
-// frame, which draws nothing. Afterwards the window is closed again; the
+// frame, which draws nothing; only the music, which comes after all the
+// content, is left silent. Afterwards the window is closed again; the
 // operators keep their images and meshes in memory.
 //
 //     if (!runStartup()) return kExitFailure;   // reason on standard error
