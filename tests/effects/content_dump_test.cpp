@@ -2,6 +2,7 @@
 // scene's textures, written after the show's own start-up.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -41,7 +42,8 @@ std::uint64_t checksum(const std::string& bytes) {
 class ContentDump : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root = fs::temp_directory_path() / "ormel-content-dump";
+    // One directory per process: CTest runs the cases side by side.
+    root = fs::temp_directory_path() / ("ormel-content-dump-" + std::to_string(getpid()));
     fs::remove_all(root);
     meshStatus = runDump("meshes", root / "meshes");
     textureStatus = runDump("textures", root / "textures");
