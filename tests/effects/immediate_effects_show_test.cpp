@@ -96,9 +96,13 @@ const ShowRun& showRun() {
   return run;
 }
 
-TEST(ImmediateEffectsShow, FramesMatchTheReviewedPictures) {
+// Each shows as reviewed, and every frame, with its backdrops and captions,
+// leaves the modelview stack where it found it.
+TEST(ImmediateEffectsShow, FramesMatchTheReviewedPicturesAndKeepTheModelviewStack) {
   const ShowRun& run = showRun();
   ASSERT_EQ(run.status, 0);
+  ASSERT_GT(run.records.size(), static_cast<std::size_t>(kDensityLimitFrame));
+  for (const auto& [frame, r] : run.records) ASSERT_EQ(r.modelviewDepth, 1) << frame;
   for (const EffectWindow& w : kWindows) {
     SCOPED_TRACE(w.name);
     ASSERT_EQ(run.frames.count(w.goldenFrame), 1u);
@@ -111,8 +115,11 @@ TEST(ImmediateEffectsShow, FramesMatchTheReviewedPictures) {
 // 'R' prints the density of the last shadecluster frame (none drawn yet)
 // and resets the cloud on every frame it is held, also while another effect
 // is shown; the frame after the second reset lights only cells next to the
-// centre.
-TEST(ImmediateEffectsShow, TheResetKeyPrintsTheDensityAndResetsOnEveryFrameItIsHeld) {
+// centre. The main loop resets the cloud right after drawing a frame whose
+// density passed 2.0 (more than 10,240 lit cells), so that frame still
+// shows the whole cloud (its reference picture) and the next one starts
+// from the centre.
+TEST(ImmediateEffectsShow, ShadeClusterIsResetByTheKeyAndAfterTheFrameThatPassedTheDensityLimit) {
   const ShowRun& run = showRun();
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.output, "dens: 0.000000\ndens: 0.000000\n");
@@ -124,15 +131,6 @@ TEST(ImmediateEffectsShow, TheResetKeyPrintsTheDensityAndResetsOnEveryFrameItIsH
   EXPECT_EQ(next.walkerSpread, 2);
   EXPECT_GT(next.litCount, 0);
   EXPECT_LE(next.litCount, 2 * ShadeClusterEffect::kWalkerSlots);
-}
-
-// The main loop resets the cloud right after drawing a frame whose density
-// passed 2.0 (more than 10,240 lit cells), so that frame still shows the
-// whole cloud (its reference picture) and the next one starts from the
-// centre.
-TEST(ImmediateEffectsShow, ShadeClusterIsResetAfterTheFrameThatPassedTheDensityLimit) {
-  const ShowRun& run = showRun();
-  ASSERT_EQ(run.status, 0);
   int resets = 0;
   for (const auto& [frame, r] : run.records) {
     if (frame <= kFirstClusterFrame) continue;
@@ -149,15 +147,6 @@ TEST(ImmediateEffectsShow, ShadeClusterIsResetAfterTheFrameThatPassedTheDensityL
   EXPECT_EQ(resets, 1);
   const FrameRecord& after = run.records.at(kDensityLimitFrame + 1);
   EXPECT_LE(after.litCount, 2 * ShadeClusterEffect::kWalkerSlots);
-}
-
-// Every frame of these effects, with its backdrops and captions, leaves the
-// modelview stack where it found it.
-TEST(ImmediateEffectsShow, EveryFrameLeavesTheModelviewStackAtItsBase) {
-  const ShowRun& run = showRun();
-  ASSERT_EQ(run.status, 0);
-  ASSERT_GT(run.records.size(), static_cast<std::size_t>(kDensityLimitFrame));
-  for (const auto& [frame, r] : run.records) ASSERT_EQ(r.modelviewDepth, 1) << frame;
 }
 
 }  // namespace
