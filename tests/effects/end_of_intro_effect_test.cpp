@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,15 +44,26 @@ struct BigSceneRun {
   std::vector<std::vector<unsigned char>> uploads;
 };
 
-// The tree: root -> light -> (pillars, cube, sky, floor), newest first.
-zarnBase* lightNode() { return gEndOfIntroEffect.sceneRoot().inputAt(0); }
-zarnBase* pillarsBranch() { return lightNode()->inputAt(0); }
-zarnBase* cubeBranch() { return lightNode()->inputAt(1); }
-zarnBase* skyBranch() { return lightNode()->inputAt(2); }
-zarnBase* floorBranch() { return lightNode()->inputAt(3); }
+std::string className(zarnBase* node) {
+  if (node == nullptr) return "(no node)";
+  char name[64] = {};
+  node->getClassName(name, sizeof name - 1);
+  return name;
+}
+
+// The node at the end of a path of input indices from the scene root; null
+// when the tree has no such node. The light's children are, newest first,
+// pillars 0, cube 1, sky 2 and floor 3.
+zarnBase* nodeAt(std::initializer_list<int> path) {
+  zarnBase* node = &gEndOfIntroEffect.sceneRoot();
+  for (int index : path) node = node != nullptr ? node->inputAt(index) : nullptr;
+  return node;
+}
+zarnBase* lightNode() { return nodeAt({0}); }
 // cube transform -> material -> reference -> magnet
 Mesh* magnet() {
-  return static_cast<Mesh*>(cubeBranch()->inputAt(0)->inputAt(0)->inputAt(0));
+  zarnBase* node = nodeAt({0, 1, 0, 0, 0});
+  return className(node) == "zarnMeshMagnet" ? static_cast<Mesh*>(node) : nullptr;
 }
 
 // One show per process: the effects are initialised once.
@@ -65,12 +77,12 @@ const BigSceneRun& bigSceneRun() {
     request.keys = {{0.0, '7', true}};
     request.beforeSwap = [&result](int frame, int effect) {
       if (effect != 6) return;
-      SceneSnapshot s;
+      SceneSnapshot s{};
       s.fadeLevel = gEndOfIntroEffect.fadeLevel();
-      s.light = *lightNode()->findParameter("position")->getVector();
-      const Mesh* cube = magnet();
-      s.cube.reserve(cube->vertexCount);
-      for (int i = 0; i < cube->vertexCount; ++i) s.cube.push_back(cube->vertices[i].position);
+      if (Variable* light = lightNode()->findParameter("position")) s.light = *light->getVector();
+      if (const Mesh* cube = magnet()) {
+        for (int i = 0; i < cube->vertexCount; ++i) s.cube.push_back(cube->vertices[i].position);
+      }
       result.snapshots[frame] = s;
       if (frame != 0) return;
       for (int i = 0; i < EndOfIntroEffect::kUploadCount; ++i) {
@@ -85,12 +97,6 @@ const BigSceneRun& bigSceneRun() {
     return result;
   }();
   return run;
-}
-
-std::string className(zarnBase* node) {
-  char name[64] = {};
-  node->getClassName(name, sizeof name - 1);
-  return name;
 }
 
 Mesh* registeredMesh(const char* name) {
@@ -210,27 +216,52 @@ TEST(BigSceneStartUp, TreeHoldsFloorSkyCubeAndFourPillarsSharingOneMesh) {
   zarnScene& root = gEndOfIntroEffect.sceneRoot();
   EXPECT_EQ(gRegistry.find("st_scene"), &root);
   ASSERT_EQ(root.inputCount(), 1);
-  EXPECT_EQ(className(lightNode()), "zarnSceneLight");
-  EXPECT_FLOAT_EQ(lightNode()->findParameter("shininess")->getFloat(), 10.0f);
   ASSERT_EQ(lightNode()->inputCount(), 4);
+  struct Place {
+    std::initializer_list<int> path;
+    const char* className;
+  };
+  const Place shape[] = {
+      {{0}, "zarnSceneLight"},
+      {{0, 0}, "zarnMtrlUVTexture"},   // pillars
+      {{0, 1}, "zarnSceneTransform"},  // cube
+      {{0, 1, 0}, "zarnMtrlUVTexture"},
+      {{0, 1, 0, 0}, "zarnBase"},      // reference node
+      {{0, 1, 0, 0, 0}, "zarnMeshMagnet"},
+      {{0, 1, 0, 0, 0, 0}, "zarnSceneMeshDisplay"},
+      {{0, 2}, "zarnSceneTransform"},  // sky
+      {{0, 2, 0}, "zarnMtrlUVTexture"},
+      {{0, 2, 0, 0, 0}, "zarnSceneMeshDisplay"},
+      {{0, 3}, "zarnMtrlUVTexture"},   // floor
+      {{0, 3, 0}, "zarnSceneTransform"},
+      {{0, 3, 0, 0, 0}, "zarnSceneMeshDisplay"},
+  };
+  bool shaped = true;
+  for (const Place& place : shape) {
+    const std::string found = className(nodeAt(place.path));
+    EXPECT_EQ(found, place.className);
+    shaped = shaped && found == place.className;
+  }
+  ASSERT_TRUE(shaped) << "the tree's shape differs; details above";
+  EXPECT_FLOAT_EQ(lightNode()->findParameter("shininess")->getFloat(), 10.0f);
 
   const GLuint checker = gEndOfIntroEffect.uploadedTexture(0).handle;
   const GLuint difadd = gEndOfIntroEffect.uploadedTexture(1).handle;
   const GLuint difdist = gEndOfIntroEffect.uploadedTexture(2).handle;
   const GLuint marble = gEndOfIntroEffect.uploadedTexture(3).handle;
 
-  zarnBase* floor = floorBranch();
+  zarnBase* floor = nodeAt({0, 3});
   EXPECT_EQ(floor->findParameter("handle")->getInt(), int(checker));
   EXPECT_EQ(floor->inputAt(0)->findParameter("position")->getVector()->y, -8.0f);
   EXPECT_EQ(floor->inputAt(0)->inputAt(0)->target, gRegistry.find("st_golv"));
 
-  zarnBase* sky = skyBranch()->inputAt(0);
+  zarnBase* sky = nodeAt({0, 2, 0});
   EXPECT_EQ(sky->findParameter("handle")->getInt(), int(difadd));
   EXPECT_EQ(sky->findParameter("culling")->getInt(), 2);
   EXPECT_EQ(sky->findParameter("lighting")->getInt(), 0);
   EXPECT_EQ(sky->inputAt(0)->target, gRegistry.find("st_sphere"));
 
-  zarnBase* cube = cubeBranch();
+  zarnBase* cube = nodeAt({0, 1});
   EXPECT_EQ(cube->findParameter("position")->getVector()->y, 8.0f);
   Variable* tumble = cube->findParameter("rotation");
   EXPECT_EQ(className(tumble), "zarnRTIVarVectorAdd");
@@ -242,9 +273,8 @@ TEST(BigSceneStartUp, TreeHoldsFloorSkyCubeAndFourPillarsSharingOneMesh) {
   EXPECT_EQ(chrome->findParameter("handle")->getInt(), int(difdist));
   EXPECT_EQ(chrome->findParameter("vnasuv")->getInt(), 1);
   EXPECT_EQ(chrome->inputAt(0)->target, gRegistry.find("st_finkub"));
-  EXPECT_EQ(className(magnet()), "zarnMeshMagnet");
 
-  zarnBase* pillars = pillarsBranch();
+  zarnBase* pillars = nodeAt({0, 0});
   EXPECT_EQ(pillars->findParameter("handle")->getInt(), int(marble));
   ASSERT_EQ(pillars->inputCount(), 4);
   // Created at (-12, -12), (12, -12), (-12, 12), (12, 12); newest first.
@@ -384,6 +414,7 @@ TEST(BigSceneFrames, MagnetCollapsesTheCubeFirstAndThenBlowsItIntoAStar) {
     const float before = float(frame - 1) / kFramesPerSecond;
     const float power = -0.45f - 0.2f * std::sin(before);
     const SceneSnapshot& s = run.snapshots.at(frame);
+    ASSERT_EQ(s.cube.size(), first.cube.size()) << frame;
     auto expectedScale = [&](float r) { return std::pow(r * 1.75f / diagonal, 1.0f / power); };
     const float corner = distance(fine->vertices[0].position);
     EXPECT_NEAR(distance(s.cube[0]) / corner, expectedScale(corner), 1e-3f) << frame;
