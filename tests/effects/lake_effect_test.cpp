@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -70,6 +71,7 @@ const LakeRun& lakeRun() {
 }
 
 std::string className(zarnBase* node) {
+  if (node == nullptr) return "(no node)";
   char name[64] = {};
   node->getClassName(name, sizeof name - 1);
   return name;
@@ -151,27 +153,48 @@ TEST(LakeContent, TreeDrawsTheTerrainFirstAndTheDriftingLakeAddedOnIt) {
   ASSERT_EQ(lakeRun().status, 0);
   zarnScene& root = gLakeEffect.sceneRoot();
   ASSERT_EQ(root.inputCount(), 2);
+  // Paths of input indices from the root, newest child first.
+  struct Place {
+    std::initializer_list<int> path;
+    const char* className;
+  };
+  const Place shape[] = {
+      {{0}, "zarnMtrlUVTexture"},  // terrain
+      {{0, 0}, "zarnSceneTransform"},
+      {{0, 0, 0}, "zarnBase"},  // reference node
+      {{0, 0, 0, 0}, "zarnSceneMeshDisplay"},
+      {{1}, "zarnMtrlUVTexture"},  // lake
+      {{1, 0}, "zarnSceneTransform"},
+      {{1, 0, 0}, "zarnSceneUVTransform"},
+      {{1, 0, 0, 0}, "zarnBase"},
+      {{1, 0, 0, 0, 0}, "zarnSceneMeshDisplay"},
+  };
+  bool shaped = true;
+  for (const Place& place : shape) {
+    zarnBase* node = &root;
+    for (int index : place.path) node = node != nullptr ? node->inputAt(index) : nullptr;
+    EXPECT_EQ(className(node), place.className);
+    shaped = shaped && className(node) == place.className;
+  }
+  ASSERT_TRUE(shaped) << "the tree's shape differs; details above";
+
   zarnBase* rock = root.inputAt(0);
   zarnBase* water = root.inputAt(1);
-  EXPECT_EQ(className(rock), "zarnMtrlUVTexture");
   EXPECT_EQ(rock->findParameter("handle")->getInt(), int(gTextureHandles[kMountainTex]));
   EXPECT_EQ(rock->findParameter("blend")->getInt(), 0);
   EXPECT_EQ(water->findParameter("handle")->getInt(), int(gTextureHandles[kBlueCloud]));
   EXPECT_EQ(water->findParameter("blend")->getInt(), 1);
 
   zarnBase* ground = rock->inputAt(0);
-  EXPECT_EQ(className(ground), "zarnSceneTransform");
   EXPECT_FLOAT_EQ(ground->findParameter("position")->getVector()->y, -8.0f);
   zarnBase* golvRef = ground->inputAt(0);
   EXPECT_EQ(golvRef->target, gRegistry.find("golv"));
-  EXPECT_EQ(className(golvRef->inputAt(0)), "zarnSceneMeshDisplay");
 
   zarnBase* lift = water->inputAt(0);
   EXPECT_FLOAT_EQ(lift->findParameter("position")->getVector()->y, 320.0f);
   zarnBase* drift = lift->inputAt(0);
-  EXPECT_EQ(className(drift), "zarnSceneUVTransform");
   Variable* flow = drift->findParameter("position");
-  EXPECT_EQ(className(flow), "zarnRTIVarVectorAdd");
+  ASSERT_EQ(className(flow), "zarnRTIVarVectorAdd");
   const Vec3* add = flow->findParameter("add")->getVector();
   EXPECT_FLOAT_EQ(add->x, 0.1f);
   EXPECT_FLOAT_EQ(add->y, 0.0f);
@@ -180,7 +203,6 @@ TEST(LakeContent, TreeDrawsTheTerrainFirstAndTheDriftingLakeAddedOnIt) {
   EXPECT_NEAR(flow->getVector()->x, 0.1f * kAllFadedFrame / kFramesPerSecond, 1e-4f);
   zarnBase* lakeRef = drift->inputAt(0);
   EXPECT_EQ(lakeRef->target, gRegistry.find("lake"));
-  EXPECT_EQ(className(lakeRef->inputAt(0)), "zarnSceneMeshDisplay");
 }
 
 TEST(LakeCredits, NamesAreShortAndDistinct) {
