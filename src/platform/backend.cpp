@@ -7,9 +7,12 @@ namespace platform {
 namespace {
 Backend* gInstalled = nullptr;
 
+// Never destroyed: when the window system connection breaks, Xlib ends
+// the process from inside a call, and a destructor that then talked to the
+// dead connection would wait for it forever.
 Backend& sdlBackend() {
-  static SdlBackend instance;
-  return instance;
+  static SdlBackend* instance = new SdlBackend;
+  return *instance;
 }
 }  // namespace
 
