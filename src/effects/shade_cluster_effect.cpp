@@ -63,6 +63,13 @@ const char* ShadeClusterEffect::greeting(int index) { return kGreetings[index]; 
 
 void ShadeClusterEffect::init(const TextureHandles& textures) {
   grid_.assign(kCellCount, ShadeClusterCell{0.0f, 0.0f, 0.0f});
+  // Cell centres step by 0.8 from -32, summed in single precision as the
+  // scan would, once for all three axes.
+  float position = kGridOrigin;
+  for (float& p : cellPosition_) {
+    p = position;
+    position += kCellSpacing;
+  }
   backdropTexture_ = textures[kCTexture];
   spriteTexture_ = textures[kPhong];
   reset();
@@ -160,13 +167,13 @@ void ShadeClusterEffect::drawCloud() {
   glBegin(GL_QUADS);
   int lit = 0;
   const ShadeClusterCell* c = grid_.data();
-  float py = kGridOrigin;
-  for (int y = 0; y < kGridSize; ++y, py += kCellSpacing) {
-    float pz = kGridOrigin;
-    for (int z = 0; z < kGridSize; ++z, pz += kCellSpacing) {
-      float px = kGridOrigin;
-      for (int x = 0; x < kGridSize; ++x, px += kCellSpacing, ++c) {
+  for (int y = 0; y < kGridSize; ++y) {
+    const float py = cellPosition_[y];
+    for (int z = 0; z < kGridSize; ++z) {
+      const float pz = cellPosition_[z];
+      for (int x = 0; x < kGridSize; ++x, ++c) {
         if (!(c->g > kGreenThreshold)) continue;
+        const float px = cellPosition_[x];
         glColor3f(c->r, c->g, c->b);
         for (int k = 0; k < 4; ++k) {
           glTexCoord2f(kQuadTexCoords[k][0], kQuadTexCoords[k][1]);

@@ -66,6 +66,7 @@ class ShadeClusterEffect : public Effect {
   void drawGreetings(float delta);
 
   std::vector<ShadeClusterCell> grid_;
+  float cellPosition_[kGridSize] = {};  // world coordinate of each index
   ShadeClusterWalker walkers_[kWalkerSlots] = {};
   int walkerCount_ = 0;
   int litCount_ = 0;
