@@ -1,0 +1,194 @@
+#include "capture.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "capture_music.h"
+#include "capture_output.h"
+#include "ffmpeg_process.h"
+#include "image_sound_files.h"
+#include "progress_display.h"
+#include "shell/frame_grab.h"
+
+std::atomic<bool> gCaptureInterrupted{false};
+
+namespace {
+
+constexpr int kFailure = 1;
+constexpr int kInterrupted = 130;
+constexpr int kLastOrderStep = 32;
+
+// H.264 at a near-transparent quality; VP9 in constant-quality mode at a
+// speed setting that keeps a two-minute capture within minutes.
+std::vector<std::string> videoEncodeArgs(const CaptureOptions& o, const std::string& out) {
+  std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                                   "-f", "rawvideo", "-pixel_format", "rgb24",
+                                   "-video_size", std::to_string(o.width) + "x" + std::to_string(o.height),
+                                   "-framerate", std::to_string(o.framesPerSecond), "-i", "pipe:0", "-an"};
+  if (o.format == CaptureFormat::Mp4)
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18"});
+  else
+    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
+                             "-row-mt", "1"});
+  args.insert(args.end(), {"-pix_fmt", "yuv420p", "-fflags", "+bitexact", "-flags:v", "+bitexact", "-f", "nut", out});
+  return args;
+}
+
+// The pictures as they are, the sound encoded beside them; no metadata
+// that would differ from one run to the next.
+std::vector<std::string> muxArgs(const CaptureOptions& o, const std::string& video, const std::string& sound,
+                                 const std::string& out) {
+  std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", video, "-i", sound,
+                                   "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"};
+  if (o.format == CaptureFormat::Mp4)
+    args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
+  else
+    args.insert(args.end(), {"-c:a", "libopus", "-b:a", "160k", "-f", "webm"});
+  args.insert(args.end(), {"-map_metadata", "-1", "-fflags", "+bitexact", "-flags:a", "+bitexact", out});
+  return args;
+}
+
+std::vector<KeyScriptEntry> keyScript(const std::vector<HeldKey>& keys) {
+  std::vector<KeyScriptEntry> script;
+  for (const HeldKey& k : keys) {
+    script.push_back({k.from, k.key, true});
+    script.push_back({k.to, k.key, false});
+  }
+  return script;
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "ormel-capture: %s\n", message.c_str());
+  return kFailure;
+}
+
+std::string describeSpan(long frames, int fps) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%ld frames at %d fps (%.3f s)", frames, fps,
+                static_cast<double>(frames) / fps);
+  return text;
+}
+
+}  // namespace
+
+int runCapture(const CaptureOptions& asked) {
+  CaptureOptions options = asked;
+  std::string why;
+  std::string ffmpeg;
+  if (options.format != CaptureFormat::Png &&
+      !findProgram(options.ffmpeg.empty() ? "ffmpeg" : options.ffmpeg, &ffmpeg)) {
+    if (!options.ffmpeg.empty()) return fail(options.ffmpeg + " cannot be run");
+    // No encoder: the pictures and the sound as files, named without the
+    // video's extension.
+    options.out.erase(options.out.rfind('.'));
+    options.format = CaptureFormat::Png;
+    std::fprintf(stderr, "ormel-capture: ffmpeg is not installed; writing PNG frames and %s to %s/ instead\n",
+                 CaptureOutput::kSoundName, options.out.c_str());
+  }
+  const bool video = options.format != CaptureFormat::Png;
+  const bool chosenFrames = !options.frameTimes.empty();
+  const bool progress = !options.quiet;
+
+  CaptureOutput output;
+  if (!output.prepare(options.out, options.format, &why)) return fail("cannot write the output: " + why);
+
+  // The frames kept: [first, end), or the chosen ones.
+  const long first = chosenFrames ? 0 : firstFrameAtOrAfter(options.from, options.framesPerSecond);
+  const long end = options.to >= 0.0 ? firstFrameAtOrAfter(options.to, options.framesPerSecond) : -1;
+  std::vector<int> chosen;
+  for (double t : options.frameTimes) chosen.push_back(static_cast<int>(frameShownAt(t, options.framesPerSecond)));
+  std::sort(chosen.begin(), chosen.end());
+  chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+
+  WavFile wav;
+  const bool withSound = !chosenFrames;
+  if (withSound) {
+    const std::string wavPath =
+        video ? output.soundPart() : output.workDirectory() + "/" + CaptureOutput::kSoundName;
+    if (!wav.open(wavPath, &why)) return fail(why);
+  }
+  const int fps = options.framesPerSecond;
+  CaptureMusic music(fps, withSound ? CaptureMusic::sampleFrameOf(first, fps) : CaptureMusic::kNoEnd,
+                     end >= 0 ? CaptureMusic::sampleFrameOf(end, fps) : CaptureMusic::kNoEnd,
+                     [&wav](const std::uint8_t* bytes, std::size_t size) { wav.append(bytes, size); });
+  if (!music.songLoaded()) return fail("the embedded song cannot be played");
+  music.preRender(progress);
+  if (gCaptureInterrupted) return kInterrupted;
+
+  FfmpegProcess encoder;
+  if (video && !encoder.start(ffmpeg, videoEncodeArgs(options, output.videoPart()), &why)) return fail(why);
+
+  const long expected = chosenFrames ? static_cast<long>(chosen.size())
+                        : end >= 0   ? end - first
+                                     : static_cast<long>(music.secondsToOrderStep(kLastOrderStep) *
+                                                         options.framesPerSecond) + 2 - first;
+  FrameProgress bar(expected, progress);
+  std::string frameList = "frame time effect\n";
+  std::string frameError;
+  long written = 0;
+
+  FrameGrabRequest request;
+  request.width = options.width;
+  request.height = options.height;
+  request.framesPerSecond = options.framesPerSecond;
+  request.keys = keyScript(options.keys);
+  request.startMusic = [&music] { music.start(); };
+  request.position = [&music] { return music.endOfFrame(); };
+  if (chosenFrames)
+    request.frames = chosen;
+  else
+    request.everyFrameFrom = static_cast<int>(first);
+  request.onFrame = [&](const GrabbedFrame& frame) {
+    bool ok = true;
+    if (video) {
+      ok = encoder.write(frame.rgb.data(), frame.rgb.size());
+      if (!ok) frameError = "ffmpeg stopped taking frames";
+    } else {
+      ok = writePngRgb(output.workDirectory() + "/" + CaptureOutput::frameName(frame.frame), frame.width,
+                       frame.height, frame.rgb.data(), &frameError);
+      char line[64];
+      std::snprintf(line, sizeof line, "%d %.6f %d\n", frame.frame,
+                    static_cast<double>(frame.frame) / options.framesPerSecond, frame.effectIndex);
+      frameList += line;
+    }
+    if (ok) ++written;
+    bar.frameDone();
+    return ok && !gCaptureInterrupted && (end < 0 || frame.frame + 1 < end);
+  };
+  if (progress) std::fprintf(stderr, "Building the show and running it at %dx%d, %d fps\n", options.width,
+                             options.height, options.framesPerSecond);
+  int status = 0;
+  grabFrames(request, &status);
+  music.finish();
+  bar.finish();
+
+  if (status != 0) return fail("the hidden GL window could not be opened (is a display set in DISPLAY?)");
+  if (gCaptureInterrupted) {
+    fail("interrupted; nothing was kept");
+    return kInterrupted;
+  }
+  if (!frameError.empty()) return fail(frameError);
+  if (written == 0) return fail("the show ended before the first frame to keep");
+  if (withSound && !wav.close(&why)) return fail(why);
+
+  if (video) {
+    if (!encoder.finish(&why)) return fail(why);
+    if (!runProgram(ffmpeg, muxArgs(options, output.videoPart(), output.soundPart(), output.resultPart()), &why))
+      return fail(why);
+  } else {
+    std::FILE* list = std::fopen((output.workDirectory() + "/" + CaptureOutput::kFrameListName).c_str(), "wb");
+    const bool listed = list && std::fwrite(frameList.data(), 1, frameList.size(), list) == frameList.size();
+    if (!list || std::fclose(list) != 0 || !listed) return fail("the frame list could not be written");
+  }
+  if (!output.commit(&why)) return fail(why);
+
+  std::string what = (chosenFrames ? std::to_string(written) + " chosen frames"
+                                    : describeSpan(written, options.framesPerSecond)) +
+                     ", " + std::to_string(options.width) + "x" + std::to_string(options.height);
+  if (withSound) what += ", with " + std::to_string(wav.frames()) + " sound frames";
+  if (!chosenFrames && end >= 0 && first + written < end) what += " (the show ended before --to)";
+  std::fprintf(stderr, "Wrote %s: %s\n", options.out.c_str(), what.c_str());
+  return 0;
+}

@@ -1,0 +1,43 @@
+// ormel-capture: the show recorded frame by frame, pictures and sound in
+// step, on a hidden window; see capture.h and `ormel-capture --help`.
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+
+#include "capture.h"
+#include "capture_options.h"
+#include "music/music_messages.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+void onInterrupt(int) { gCaptureInterrupted = true; }
+
+// The music's failure boxes would wait for a viewer who is not there.
+void musicMessageToTerminal(const char* text, const char* caption) {
+  std::fprintf(stderr, "ormel-capture: music: %s (%s)\n", text, caption);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CaptureOptions options;
+  std::string error;
+  if (!parseCaptureOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "ormel-capture: %s\n%s", error.c_str(), captureUsage());
+    return kUsageError;
+  }
+  if (options.help) {
+    std::fputs(captureUsage(), stdout);
+    return 0;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  struct sigaction interrupt {};
+  interrupt.sa_handler = onInterrupt;
+  sigaction(SIGINT, &interrupt, nullptr);
+  sigaction(SIGTERM, &interrupt, nullptr);
+  setMusicMessageSink(musicMessageToTerminal);
+  return runCapture(options);
+}

@@ -1,0 +1,40 @@
+// progress_display.h: what a capture shows on the terminal while it works.
+//
+//     platform::ProgressWindow::setOpener(openTerminalPreRenderBar);
+//     FrameProgress bar(7200, true);
+//     bar.frameDone();        // "[=====>    ] 1234/7200 frames  85.3 fps  0:42 left"
+//     bar.finish();
+//
+// On a terminal the line is redrawn in place a few times a second; into a
+// file or pipe a line is written every tenth of the work instead.
+#pragma once
+
+#include <chrono>
+#include <memory>
+
+#include "platform/progress_window.h"
+
+// Shows the music pre-render's percentage as a bar on standard error.
+std::unique_ptr<platform::ProgressWindow> openTerminalPreRenderBar(const char* windowClass, const char* title,
+                                                                   int width, int height);
+
+class FrameProgress {
+ public:
+  // total: frames expected, an estimate when the show decides the end.
+  FrameProgress(long total, bool enabled);
+  void frameDone();
+  // The last line, with the frame count reached.
+  void finish();
+
+ private:
+  void draw(bool last);
+
+  using Clock = std::chrono::steady_clock;
+  long total_;
+  bool enabled_;
+  bool terminal_;
+  long done_ = 0;
+  long nextMilestone_ = 0;
+  Clock::time_point start_;
+  Clock::time_point lastDraw_;
+};
