@@ -28,7 +28,7 @@ std::vector<std::string> videoEncodeArgs(const CaptureOptions& o, const std::str
                                    "-video_size", std::to_string(o.width) + "x" + std::to_string(o.height),
                                    "-framerate", std::to_string(o.framesPerSecond), "-i", "pipe:0", "-an"};
   if (o.format == CaptureFormat::Mp4)
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18"});
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "20"});
   else
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
                              "-row-mt", "1"});
