@@ -115,7 +115,10 @@ int runCapture(const CaptureOptions& asked) {
                      [&wav](const std::uint8_t* bytes, std::size_t size) { wav.append(bytes, size); });
   if (!music.songLoaded()) return fail("the embedded song cannot be played");
   music.preRender(progress);
-  if (gCaptureInterrupted) return kInterrupted;
+  if (gCaptureInterrupted) {
+    fail("interrupted; nothing was kept");
+    return kInterrupted;
+  }
 
   FfmpegProcess encoder;
   if (video && !encoder.start(ffmpeg, videoEncodeArgs(options, output.videoPart()), &why)) return fail(why);
