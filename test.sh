@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test twice: a Release
 # build in build/, then a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/. Without a display it runs an
-# X server of its own for the tests.
+# UndefinedBehaviorSanitizer in build-asan/; then fuzzes the song loader and
+# runs the streaming thread under ThreadSanitizer. Without a display it runs
+# an X server of its own for the tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/common.sh
@@ -33,13 +34,32 @@ jobs=$(nproc)
 
 status=0
 build build -DCMAKE_BUILD_TYPE=Release
-ctest --test-dir build --output-on-failure -j "$jobs" || status=1
+ctest --test-dir build --output-on-failure -j "$jobs" 2>&1 | tee build/ctest.log || status=1
 
 build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMEL_SANITIZE=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
+ctest --test-dir build-asan --output-on-failure -j "$jobs" 2>&1 | tee build-asan/ctest.log || status=1
 
-if [ "$status" -eq 0 ]; then echo "All tests passed (Release and sanitizer builds)."; fi
+# The song loader reads untrusted bytes: fuzz it for a fixed time. Then the
+# streaming thread under ThreadSanitizer.
+echo "Fuzzing the song loader for ${ORMEL_FUZZ_SECONDS:-30} s"
+if ! MUSIC_FUZZ_DIR=build/fuzz tests/music/fuzz/run_fuzz.sh "${ORMEL_FUZZ_SECONDS:-30}" >build/fuzz.log 2>&1; then
+  tail -n 60 build/fuzz.log
+  echo "Fuzzing found a fault; the whole log is build/fuzz.log"
+  status=1
+fi
+echo "Streaming under ThreadSanitizer"
+MUSIC_TSAN_DIR=build/tsan tests/music/tsan/run_tsan.sh || status=1
+
+# One closing line for both CTest runs together.
+summary() { sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$1" | tail -n 1; }
+passed=0 failed=0
+for log in build/ctest.log build-asan/ctest.log; do
+  read -r f n <<<"$(summary "$log")" || true
+  passed=$((passed + ${n:-0} - ${f:-0})); failed=$((failed + ${f:-0}))
+done
+[ "$status" -eq 0 ] || [ "$failed" -gt 0 ] || failed=1
+echo "tests: $passed passed, $failed failed"
 exit "$status"
