@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -62,7 +63,14 @@ bool VirtualBackend::attempt(WindowStep step) {
   return !failing_[static_cast<int>(step)];
 }
 
+// The virtual window is never shown, so it needs no screen: on a machine
+// without a display the GL context comes from SDL's offscreen driver (a
+// surfaceless context of the same GL implementation), and the tools that
+// render the show work there too. SDL_VIDEODRIVER, when set, still wins.
 bool VirtualBackend::registerWindowClass() {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_DEFAULT);
+  }
   return attempt(WindowStep::RegisterClass) && SdlBackend::registerWindowClass();
 }
 

@@ -22,13 +22,14 @@ struct RunResult {
   std::string errors;
 };
 
-// Runs ormel-dump with the given arguments, standard error captured.
-RunResult runDump(const std::string& arguments) {
+// Runs ormel-dump with the given arguments, standard error captured;
+// prefix may change its environment.
+RunResult runDump(const std::string& arguments, const std::string& prefix = "") {
   // One file per test process: CTest runs the cases side by side.
   const fs::path errors =
       fs::temp_directory_path() / ("ormel-dump-test-" + std::to_string(getpid()) + ".err");
   const std::string command =
-      std::string(ORMEL_DUMP_PATH) + " " + arguments + " >/dev/null 2>" + errors.string();
+      prefix + std::string(ORMEL_DUMP_PATH) + " " + arguments + " >/dev/null 2>" + errors.string();
   const int raw = std::system(command.c_str());
   std::ifstream in(errors);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -66,23 +67,29 @@ class DumpTool : public ::testing::Test {
 
 }  // namespace
 
+// The same bytes on a display and on a machine without one, where the
+// hidden window's GL context is an offscreen one.
 TEST_F(DumpTool, WritesEveryLibraryTextureAsPngAndRawBytes) {
-  // A missing directory is created.
-  const RunResult run = runDump("textures " + (directory / "new").string());
-  ASSERT_EQ(run.status, 0) << run.errors;
-  for (int i = 0; i < kLibraryTextureCount; ++i) {
-    const std::string name = kLibraryTextureNames[i];
-    const std::vector<unsigned char> raw = readFile(directory / "new" / (name + ".rgba"));
-    const int size = name == "uvdistcloud" ? 512 : 256;
-    ASSERT_EQ(raw.size(), static_cast<std::size_t>(size) * size * 4) << name;
-    EXPECT_EQ(texture_test::checksum(raw), texture_test::kLibraryChecksums[i]) << name;
+  for (const std::string prefix : {"", "env -u DISPLAY -u WAYLAND_DISPLAY "}) {
+    SCOPED_TRACE(prefix.empty() ? "on the display" : "without a display");
+    fs::remove_all(directory);
+    // A missing directory is created.
+    const RunResult run = runDump("textures " + (directory / "new").string(), prefix);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    for (int i = 0; i < kLibraryTextureCount; ++i) {
+      const std::string name = kLibraryTextureNames[i];
+      const std::vector<unsigned char> raw = readFile(directory / "new" / (name + ".rgba"));
+      const int size = name == "uvdistcloud" ? 512 : 256;
+      ASSERT_EQ(raw.size(), static_cast<std::size_t>(size) * size * 4) << name;
+      EXPECT_EQ(texture_test::checksum(raw), texture_test::kLibraryChecksums[i]) << name;
 
-    int width = 0;
-    int height = 0;
-    const std::vector<unsigned char> png = decodePng(directory / "new" / (name + ".png"), &width, &height);
-    EXPECT_EQ(width, size) << name;
-    EXPECT_EQ(height, size) << name;
-    EXPECT_TRUE(png == raw) << name << ".png differs from " << name << ".rgba";
+      int width = 0;
+      int height = 0;
+      const std::vector<unsigned char> png = decodePng(directory / "new" / (name + ".png"), &width, &height);
+      EXPECT_EQ(width, size) << name;
+      EXPECT_EQ(height, size) << name;
+      EXPECT_TRUE(png == raw) << name << ".png differs from " << name << ".rgba";
+    }
   }
 }
 

@@ -167,7 +167,7 @@ int runCapture(const CaptureOptions& asked) {
   music.finish();
   bar.finish();
 
-  if (status != 0) return fail("the hidden GL window could not be opened (is a display set in DISPLAY?)");
+  if (status != 0) return fail("the hidden GL window could not be opened (no GL context on this display or offscreen)");
   if (gCaptureInterrupted) {
     fail("interrupted; nothing was kept");
     return kInterrupted;
