@@ -73,14 +73,7 @@ void drawEchoLayers(float start, float step, int count, float alpha) {
   float depth = -start;
   for (int layer = 0; layer < count; ++layer) {
     depth -= step;
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(-kEchoHalfWidth, -kEchoHalfHeight, depth);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(kEchoHalfWidth, -kEchoHalfHeight, depth);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(kEchoHalfWidth, kEchoHalfHeight, depth);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(-kEchoHalfWidth, kEchoHalfHeight, depth);
+    emitTexturedRect(kEchoHalfWidth, kEchoHalfHeight, depth);
   }
   glEnd();
 

@@ -7,6 +7,7 @@
 
 #include "engine/random_stream.h"
 #include "platform/window.h"
+#include "scene/render_helpers.h"
 
 ShadeClusterEffect gShadeClusterEffect;
 
@@ -127,14 +128,7 @@ void ShadeClusterEffect::drawBackdrop(float time) {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, backdropTexture_);
   glBegin(GL_QUADS);
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex3f(-kBackdropHalf, -kBackdropHalf, kBackdropDepth);
-  glTexCoord2f(1.0f, 0.0f);
-  glVertex3f(kBackdropHalf, -kBackdropHalf, kBackdropDepth);
-  glTexCoord2f(1.0f, 1.0f);
-  glVertex3f(kBackdropHalf, kBackdropHalf, kBackdropDepth);
-  glTexCoord2f(0.0f, 1.0f);
-  glVertex3f(-kBackdropHalf, kBackdropHalf, kBackdropDepth);
+  emitTexturedRect(kBackdropHalf, kBackdropHalf, kBackdropDepth);
   glEnd();
   glPopMatrix();
 }

@@ -1,5 +1,5 @@
-// render_helpers.cpp: blend and cull modes, the camera-facing sprite and the
-// capture of the back buffer into a texture.
+// render_helpers.cpp: blend and cull modes, the camera-facing sprite, the
+// textured rectangle and the capture of the back buffer into a texture.
 #include "scene/render_helpers.h"
 
 #include "engine/vec_math.h"
@@ -82,6 +82,17 @@ void drawSprite(const Vec3* position, float size, GLuint texture, int blend) {
   glDisable(GL_TEXTURE_2D);
   if (blend != 0) glDisable(GL_BLEND);
   glDepthMask(depthWrites);
+}
+
+void emitTexturedRect(float halfWidth, float halfHeight, float z) {
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex3f(-halfWidth, -halfHeight, z);
+  glTexCoord2f(1.0f, 0.0f);
+  glVertex3f(halfWidth, -halfHeight, z);
+  glTexCoord2f(1.0f, 1.0f);
+  glVertex3f(halfWidth, halfHeight, z);
+  glTexCoord2f(0.0f, 1.0f);
+  glVertex3f(-halfWidth, halfHeight, z);
 }
 
 // The error queries only clear the GL error flag, so that a failed copy

@@ -1,6 +1,7 @@
 // render_helpers.h: the immediate-mode helpers that scene nodes, effects and
 // the main loop share: numbered blend and cull modes, the camera-facing
-// sprite and the copy of the back buffer into a texture.
+// sprite, the textured rectangle and the copy of the back buffer into a
+// texture.
 //
 //     applyBlendMode(1);                       // additive
 //     drawSprite(&position, 2.0f, flare, 1);   // glowing dot, depth-tested
@@ -18,6 +19,12 @@ void applyCullMode(int mode);
 // A textured square of side size centred on position, facing the eye,
 // depth-tested but not writing depth.
 void drawSprite(const Vec3* position, float size, GLuint texture, int blend);
+// Between glBegin(GL_QUADS) and glEnd(): the four corners of a rectangle of
+// half extents halfWidth x halfHeight centred on the view axis at depth z,
+// counter-clockwise from the lower left, carrying the whole texture
+// (0,0) (1,0) (1,1) (0,1). Backdrops and layered echoes share it so their
+// corner order and texture mapping cannot drift apart.
+void emitTexturedRect(float halfWidth, float halfHeight, float z);
 // The lower-left width x height pixels of the back buffer become the image
 // of *texture; colour and depth are cleared afterwards.
 void copyToTexture(const GLuint* texture, int width, int height);

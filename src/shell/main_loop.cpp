@@ -76,14 +76,7 @@ void drawBackdrop(float grey, float k, GLuint texture, float z) {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture);
   glBegin(GL_QUADS);
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex3f(-kHalf, -kHalf, z);
-  glTexCoord2f(1.0f, 0.0f);
-  glVertex3f(kHalf, -kHalf, z);
-  glTexCoord2f(1.0f, 1.0f);
-  glVertex3f(kHalf, kHalf, z);
-  glTexCoord2f(0.0f, 1.0f);
-  glVertex3f(-kHalf, kHalf, z);
+  emitTexturedRect(kHalf, kHalf, z);
   glEnd();
 }
 

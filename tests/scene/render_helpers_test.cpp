@@ -150,6 +150,33 @@ TEST_F(RenderHelpers, SpriteIsAnEyeFacingSquareWhateverTheModelview) {
   }
 }
 
+TEST_F(RenderHelpers, TexturedRectCarriesTheWholeTextureAndFacesTheEye) {
+  // Half extents 2 x 1 at depth -10: the texture's lower-left corner on the
+  // rectangle's lower left, and counter-clockwise, so back-face culling
+  // keeps it.
+  std::vector<FeedbackVertex> expected = {
+      windowCorner(-2, -1, 0, 0), windowCorner(2, -1, 1, 0),
+      windowCorner(2, 1, 1, 1), windowCorner(-2, 1, 0, 1)};
+  std::sort(expected.begin(), expected.end());
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  const auto fb = captureFeedback([] {
+    glBegin(GL_QUADS);
+    emitTexturedRect(2.0f, 1.0f, -10.0f);
+    glEnd();
+  });
+  glDisable(GL_CULL_FACE);
+  const auto corners = fb.corners();
+  ASSERT_EQ(corners.size(), 4u);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(corners[k].x, expected[k].x, 1e-3) << "corner " << k;
+    EXPECT_NEAR(corners[k].y, expected[k].y, 1e-3) << "corner " << k;
+    EXPECT_NEAR(corners[k].z, expected[k].z, 1e-5) << "corner " << k;
+    EXPECT_EQ(corners[k].s, expected[k].s) << "corner " << k;
+    EXPECT_EQ(corners[k].t, expected[k].t) << "corner " << k;
+  }
+}
+
 TEST_F(RenderHelpers, SpriteBlendsAsAskedAndLeavesBlendingAndTexturingOff) {
   // Background grey 0.25, sprite colour 0.5 times a white texture.
   struct Case {
