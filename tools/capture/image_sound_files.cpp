@@ -6,38 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "wav_header.h"
+
 namespace {
 
-constexpr std::uint32_t kRate = 44100;
-constexpr std::uint16_t kChannels = 2;
-constexpr std::uint16_t kBitsPerSample = 16;
-constexpr std::size_t kHeaderBytes = 44;
 // The RIFF sizes are 32-bit: about 6.7 hours of sound.
 constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36u;
-
-void put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-  put16(p, v & 0xFFFFu);
-  put16(p + 2, v >> 16);
-}
-
-void wavHeader(std::uint8_t* h, std::uint32_t dataBytes) {
-  std::memcpy(h, "RIFF", 4);
-  put32(h + 4, 36 + dataBytes);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  put32(h + 16, 16);
-  put16(h + 20, 1);  // PCM
-  put16(h + 22, kChannels);
-  put32(h + 24, kRate);
-  put32(h + 28, kRate * kChannels * kBitsPerSample / 8);
-  put16(h + 32, kChannels * kBitsPerSample / 8);
-  put16(h + 34, kBitsPerSample);
-  std::memcpy(h + 36, "data", 4);
-  put32(h + 40, dataBytes);
-}
 
 std::string reason(const std::string& path) { return path + ": " + std::strerror(errno); }
 
@@ -83,9 +57,9 @@ bool WavFile::open(const std::string& path, std::string* error) {
     *error = reason(path);
     return false;
   }
-  std::uint8_t h[kHeaderBytes];
-  wavHeader(h, 0);
-  failed_ = std::fwrite(h, 1, kHeaderBytes, file_) != kHeaderBytes;
+  std::uint8_t h[kWavHeaderBytes];
+  writeWavHeader(h, 0);
+  failed_ = std::fwrite(h, 1, kWavHeaderBytes, file_) != kWavHeaderBytes;
   dataBytes_ = 0;
   return true;
 }
@@ -101,9 +75,9 @@ bool WavFile::close(std::string* error) {
     *error = path_ + ": not open";
     return false;
   }
-  std::uint8_t h[kHeaderBytes];
-  wavHeader(h, static_cast<std::uint32_t>(dataBytes_));
-  bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h, 1, kHeaderBytes, file_) == kHeaderBytes;
+  std::uint8_t h[kWavHeaderBytes];
+  writeWavHeader(h, static_cast<std::uint32_t>(dataBytes_));
+  bool ok = !failed_ && std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h, 1, kWavHeaderBytes, file_) == kWavHeaderBytes;
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
   if (!ok) *error = path_ + ": could not be written (disk full?)";
