@@ -68,9 +68,13 @@ class DumpTool : public ::testing::Test {
 }  // namespace
 
 // The same bytes on a display and on a machine without one, where the
-// hidden window's GL context is an offscreen one.
+// hidden window's GL context is an offscreen one. The offscreen GL driver is
+// unloaded before a leak checker looks, so what it keeps cannot be told
+// apart or suppressed by library: leak checking is off for that run only.
 TEST_F(DumpTool, WritesEveryLibraryTextureAsPngAndRawBytes) {
-  for (const std::string prefix : {"", "env -u DISPLAY -u WAYLAND_DISPLAY "}) {
+  const char* withoutDisplay =
+      "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ";
+  for (const std::string prefix : {"", withoutDisplay}) {
     SCOPED_TRACE(prefix.empty() ? "on the display" : "without a display");
     fs::remove_all(directory);
     // A missing directory is created.
