@@ -96,8 +96,8 @@ int zarnMtrlUVTexture::update(float time, float delta) {
   r->renderMode |= RenderTexCoords;
   if (findParameter("vnasuv")->getInt() != 0) r->renderMode |= RenderEnvMap;
 
+  glEnable(GL_TEXTURE_2D);  // on the unit "unit" selected
   if (bump == kNoBumpMap) {
-    glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, handle);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   } else {
@@ -105,11 +105,10 @@ int zarnMtrlUVTexture::update(float time, float delta) {
     // The bump map brings its own per-pixel normals: the mesh's normals and
     // environment coordinates are not wanted, only its own uv.
     r->renderMode = RenderTexCoords;
-    // The combiner runs on unit 0 whatever "unit" says, so texturing is
-    // switched on there, where the bump map is bound, and not on a unit
-    // that would only add whatever texture it happens to hold.
+    // The bump map and its combiner always go on unit 0, while texturing was
+    // switched on for "unit" above: with a "unit" other than 0, unit 0 keeps
+    // the enable state its parent gave it.
     selectTextureUnit(GL_TEXTURE0_ARB);
-    glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bump));
     setUpDot3(direction);
   }

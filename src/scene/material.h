@@ -23,7 +23,9 @@
 //
 // passed as the constant colour (GL clamps it to 0..1, so negative
 // components act as 0). The bump map always goes on unit 0 and "handle"
-// is not bound. On that path the meshes send texture coordinates, plus
+// is not bound; texturing is switched on for "unit" either way, so with a
+// "unit" other than 0 the bump map shows only where a parent enabled
+// texturing on unit 0. On that path the meshes send texture coordinates, plus
 // normals only when this material turns lighting on.
 //
 // GL state is undone by the parent's attribute bracket; the root's

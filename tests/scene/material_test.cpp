@@ -256,29 +256,35 @@ TEST_F(Materials, CullingTwoShowsTheInsideOfAClosedMesh) {
 TEST_F(Materials, BumpPathDotsTheTextureWithTheCirclingLight) {
   struct Case {
     float time;
+    int unit;
     float x, y, z;  // the constant colour: the normalised light direction
   };
   const Case cases[] = {
-      {0.0f, 0.857493f, 0.514496f, 0.0f},               // (25, 15, 0)
-      {static_cast<float>(M_PI / 2), 0.0f, 0.617365f, 0.786677f},  // (0, 15 + 5 sin(3 pi / 8), 25)
+      {0.0f, 0, 0.857493f, 0.514496f, 0.0f},                          // (25, 15, 0)
+      {static_cast<float>(M_PI / 2), 0, 0.0f, 0.617365f, 0.786677f},  // (0, 15 + 5 sin(3 pi / 8), 25)
+      {0.0f, 1, 0.857493f, 0.514496f, 0.0f},
   };
-  GLuint colour = 0, bump = 0;
+  GLuint colour = 0, bump = 0, onUnitOne = 0;
   glGenTextures(1, &colour);
   glGenTextures(1, &bump);
+  glGenTextures(1, &onUnitOne);
   for (const Case& c : cases) {
-    auto* material = texturedMaterial({{"handle", static_cast<int>(colour)}, {"bump", static_cast<int>(bump)}, {"unit", 1}});
+    auto* material = texturedMaterial(
+        {{"handle", static_cast<int>(colour)}, {"bump", static_cast<int>(bump)}, {"unit", c.unit}});
     auto* probe = newNode<ProbeNode>();
     material->addInput(probe);
     auto* tree = newNode<zarnScene>();
     tree->addInput(material);
+    // Unit 1 holds a texture of its own; the material leaves it bound.
+    selectTextureUnit(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, onUnitOne);
+    selectTextureUnit(GL_TEXTURE0);
     probe->onUpdate = [&] {
       EXPECT_EQ(getInt(GL_ACTIVE_TEXTURE), GL_TEXTURE0);
-      // The bump map is applied on unit 0, and nothing else is textured.
-      EXPECT_TRUE(enabled(GL_TEXTURE_2D));
+      // The bump map and its combiner always go on unit 0; texturing is
+      // switched on for the chosen unit only.
+      EXPECT_EQ(enabled(GL_TEXTURE_2D), c.unit == 0) << "unit " << c.unit;
       EXPECT_EQ(getInt(GL_TEXTURE_BINDING_2D), static_cast<GLint>(bump));
-      selectTextureUnit(GL_TEXTURE1);
-      EXPECT_FALSE(enabled(GL_TEXTURE_2D));
-      selectTextureUnit(GL_TEXTURE0);
       GLfloat env[4];
       glGetTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, env);
       EXPECT_NEAR(env[0], c.x, 1e-5) << "t = " << c.time;
@@ -290,6 +296,11 @@ TEST_F(Materials, BumpPathDotsTheTextureWithTheCirclingLight) {
       EXPECT_EQ(texEnv(GL_SOURCE1_RGB), GL_TEXTURE);
       EXPECT_EQ(texEnv(GL_OPERAND0_RGB), GL_SRC_COLOR);
       EXPECT_EQ(texEnv(GL_OPERAND1_RGB), GL_SRC_COLOR);
+      selectTextureUnit(GL_TEXTURE1);
+      EXPECT_EQ(enabled(GL_TEXTURE_2D), c.unit == 1) << "unit " << c.unit;
+      EXPECT_EQ(getInt(GL_TEXTURE_BINDING_2D), static_cast<GLint>(onUnitOne)) << "unit " << c.unit;
+      EXPECT_NE(texEnv(GL_TEXTURE_ENV_MODE), GL_COMBINE) << "unit " << c.unit;
+      selectTextureUnit(GL_TEXTURE0);
     };
     tree->update(c.time, 0.0f);
     EXPECT_EQ(probe->sightings.size(), 1u);
