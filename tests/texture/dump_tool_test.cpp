@@ -57,8 +57,11 @@ std::vector<unsigned char> decodePng(const fs::path& path, int* width, int* heig
 class DumpTool : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id keeps builds that test side by side out of each
+    // other's directories.
     directory = fs::temp_directory_path() /
-                ("ormel-dump-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("ormel-dump-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "-" + std::to_string(getpid()));
     fs::remove_all(directory);
   }
   void TearDown() override { fs::remove_all(directory); }
