@@ -176,4 +176,75 @@ TEST_F(OscillatorTest, FrequencyModulationScalesTheAdvance) {
   EXPECT_EQ(second.phase, phase);
 }
 
+// A second oscillator in the chain against a first one that wraps at its
+// last sample: who jumps to the wrap fraction and passes it on, by
+// waveform, sync and FM.
+TEST_F(OscillatorTest, ModulatedPathFollowsTheWrapByWaveform) {
+  struct Case {
+    int waveform;
+    bool sync;
+    float fm;
+    bool follows;
+  };
+  const Case cases[] = {
+      {3, false, 0.1f, false}, {0, false, 0.1f, false},  // FM alone never syncs a triangle or sine
+      {3, true, 0.0f, true},   {0, true, 0.0f, true},    //
+      {1, false, 0.1f, true},  {5, false, 0.1f, true},   // pulse and cycle noise always follow
+      {1, true, 0.0f, true},   {5, true, 0.0f, true},
+  };
+  constexpr int n = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "wave " << c.waveform << " sync " << c.sync << " fm " << c.fm);
+    chain.clear();
+    Oscillator& first = add(3);
+    setStep(first, 0.25f);
+    first.phase = 0.3f;  // 0.3, 0.55, 0.8, then 1.05 wraps to 0.05 at sample 3
+    Oscillator& second = add(c.waveform, 0.5f);
+    second.params.sync = c.sync;
+    second.params.fmAmount = c.fm;
+    setStep(second, 0.01f);
+    second.phase = 0.5f;
+    second.previousPhase = 0.49f;
+    scratch.resize(n);
+    std::vector<float> out(n);
+    first.render(n, out.data());
+    const float fraction = scratch.oscillatorWrap[3];
+    ASSERT_NEAR(fraction, 0.05f, 1e-6f);
+    second.render(n, out.data());
+
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(scratch.oscillatorWrap[i], -1.0f) << i;
+    // A follower leaves the fraction for the next oscillator.
+    EXPECT_EQ(scratch.oscillatorWrap[3], c.follows ? fraction : -1.0f);
+    if (c.waveform == 1) {
+      // The pulse samples first and jumps after: sample 3 is still drawn
+      // high, from the unsynced 0.52 -> 0.53, and the jump is the phase the
+      // next block starts from.
+      EXPECT_EQ(out[3], 1.0f);
+      EXPECT_EQ(second.phase, fraction);
+      EXPECT_GT(second.previousPhase, 0.52f);
+    } else if (c.waveform == 5) {
+      // Reseeded at the jump with trunc(0.5 * 2^27) = 67108864, whose next
+      // Park-Miller value is 469762573.
+      EXPECT_EQ(out[3], 469762573.0f / 1073741824.0f - 1.0f);
+    } else if (c.follows) {
+      EXPECT_EQ(second.previousPhase, fraction);
+    } else {
+      EXPECT_GT(second.previousPhase, 0.52f);
+    }
+  }
+}
+
+// A phase left above 1 by the last block starts the next block at 0
+// instead of wrapping, so that block begins without a wrap.
+TEST_F(OscillatorTest, PhaseLeftAboveOneRestartsAtZero) {
+  Oscillator& o = add(3, 0.5f);
+  o.phase = 1.2f;
+  o.previousPhase = 1.5f;
+  setStep(o, 0.1f);
+  const std::vector<float> out = render(o, 2);
+  EXPECT_EQ(out[0], -1.0f);  // T(0), from p = c = 0
+  EXPECT_EQ(scratch.oscillatorWrap[0], -1.0f);
+  EXPECT_EQ(o.phase, 0.2f);
+}
+
 }  // namespace
