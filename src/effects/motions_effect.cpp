@@ -26,7 +26,7 @@ constexpr float kPlateHalfHeight = 0.075f;
 // right, out of view, and it slides in as (1 - f)^2.
 constexpr float kBlobDepth = -3.0f;
 constexpr float kSlideIn = 8.0f;
-constexpr float kAngleStep = 0.196349540625f;     // close to pi / 16
+constexpr double kAngleStep = 0.196349540625;     // close to pi / 16
 constexpr float kRingWaveStep = 0.39269908125f;   // close to pi / 8
 constexpr float kPoleWaveStep = 0.7853981625f;    // close to pi / 4
 constexpr float kCageGrey = 0.4f;
@@ -79,6 +79,10 @@ void MotionsEffect::init(const TextureHandles& textures) {
 }
 
 MotionsEffect::~MotionsEffect() = default;
+
+// The product is formed in double and rounded once, so each angle is the
+// float nearest to index * kAngleStep.
+float MotionsEffect::blobAngle(int index) { return static_cast<float>(index * kAngleStep); }
 
 void MotionsEffect::render(float time, float delta) {
   // Also catches a value that is not a number.
@@ -174,14 +178,14 @@ void MotionsEffect::buildBlob(float t) {
   const float amp = 0.75f * (std::sin(2.2f * t) + 1.0f);
   int i = 0;
   for (int r = 0; r < kRings; ++r) {
-    const float phi = static_cast<float>(r) * kAngleStep;
+    const float phi = blobAngle(r);
     const float rw = 0.6f * std::sin(kRingWaveStep * static_cast<float>(r) + 3.0f * t);
     const float rr = 0.2f * std::cos(1.5f * t - phi);
     const float cosPhi = std::cos(phi);
     const float sinPhi = std::sin(phi);
     for (int c = 0; c < kRingPoints; ++c, ++i) {
       const float fc = static_cast<float>(c);
-      const float theta = fc * kAngleStep;
+      const float theta = blobAngle(c);
       const float rho = 2.0f + amp * (rw + 0.2f * std::sin(kPoleWaveStep * fc * fc + 2.0f * t) +
                                       0.2f * std::sin(theta + 3.5f * t) + rr);
       const float sinTheta = std::sin(theta);

@@ -28,6 +28,10 @@ class MotionsEffect : public Effect {
 
   virtual ~MotionsEffect();
 
+  // The blob's longitude of ring r and colatitude of point c: index times
+  // 0.196349540625 (close to pi / 16), rounded to single precision.
+  static float blobAngle(int index);
+
   // 0 on the first frame, 1 once the effect is fully in; render clamps it
   // to [0, 1] before using it.
   float growth = 0.0f;

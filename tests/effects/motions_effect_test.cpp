@@ -81,4 +81,20 @@ TEST_F(MotionsTest, FirstFrameShowsNeitherPlatesNorBlob) {
   }
 }
 
+// The blob's angles are the floats nearest to index * 0.196349540625, for
+// all 32 longitudes (and so the 17 colatitudes). Multiplying by the step
+// already rounded to a float misses that for 11 of the 32 rings (5, 7,
+// 10, ...), moving those points by one unit in the last place.
+TEST(MotionsBlob, AnglesAreTheNearestFloatsToIndexTimesTheStep) {
+  constexpr double kStep = 0.196349540625;
+  for (int index = 0; index < MotionsEffect::kRings; ++index) {
+    SCOPED_TRACE(index);
+    const float angle = MotionsEffect::blobAngle(index);
+    const double exact = index * kStep;
+    const double error = std::fabs(angle - exact);
+    EXPECT_LE(error, std::fabs(std::nextafter(angle, 10.0f) - exact));
+    EXPECT_LE(error, std::fabs(std::nextafter(angle, -10.0f) - exact));
+  }
+}
+
 }  // namespace
