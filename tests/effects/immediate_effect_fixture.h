@@ -18,13 +18,10 @@
 #include <vector>
 
 #include "effects/font_context.h"
+#include "support/gl_feedback.h"
 #include "texture/texture_handles.h"
 
-struct FeedbackVertex {
-  float x, y, z;     // window coordinates, z 0..1
-  float r, g, b, a;  // colour after clamping
-  float s, t;        // texture coordinate
-};
+using FeedbackVertex = ormel_test::GlFeedbackVertex;
 
 // A feedback quad: GL reports it as two triangles, folded back here.
 struct FeedbackQuad {
@@ -32,9 +29,7 @@ struct FeedbackQuad {
   float r, g, b;                   // colour of its first vertex
 };
 
-struct FeedbackLine {
-  FeedbackVertex from, to;
-};
+using FeedbackLine = ormel_test::GlFeedbackLine;
 
 struct Primitives {
   std::vector<FeedbackVertex> triangles;  // three vertices each

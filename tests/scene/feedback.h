@@ -6,13 +6,14 @@
 // corners() folds the shared vertices back together.
 #pragma once
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <tuple>
 #include <vector>
+
+#include "support/gl_feedback.h"
 
 namespace scene_test {
 
@@ -40,31 +41,15 @@ struct Feedback {
   }
 };
 
-// Runs draw in feedback mode and parses the polygons it produced.
+// Runs draw in feedback mode and keeps its polygons; any line drawn fails
+// the test, as scene nodes send only polygons.
 inline Feedback captureFeedback(const std::function<void()>& draw) {
-  static std::vector<GLfloat> buffer(1 << 20);
-  glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
-  glRenderMode(GL_FEEDBACK);
-  draw();
-  const int count = glRenderMode(GL_RENDER);
+  const ormel_test::GlFeedback fb = ormel_test::readGlFeedback(draw);
+  EXPECT_TRUE(fb.lines.empty()) << fb.lines.size() << " lines drawn";
   Feedback result;
-  // A GL_3D_COLOR_TEXTURE vertex: x y z, r g b a, s t r q.
-  constexpr int kVertexFloats = 11;
-  for (int i = 0; i < count;) {
-    const int token = static_cast<int>(buffer[i++]);
-    if (token == GL_POLYGON_TOKEN) {
-      const int n = static_cast<int>(buffer[i++]);
-      ++result.polygons;
-      for (int k = 0; k < n; ++k, i += kVertexFloats) {
-        const GLfloat* v = &buffer[i];
-        result.vertices.push_back({v[0], v[1], v[2], v[7], v[8]});
-      }
-    } else if (token == GL_PASS_THROUGH_TOKEN) {
-      i += 1;
-    } else {
-      ADD_FAILURE() << "unexpected feedback token " << token;
-      break;
-    }
+  for (const auto& polygon : fb.polygons) {
+    ++result.polygons;
+    for (const auto& v : polygon) result.vertices.push_back({v.x, v.y, v.z, v.s, v.t});
   }
   return result;
 }
