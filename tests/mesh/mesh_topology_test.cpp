@@ -93,6 +93,35 @@ TEST(SubdivideModifier, NewFacesKeepTheirParentsWindingAndTakeRandomColours) {
   }
 }
 
+// Every step of a multi-step subdivision colours its faces from the
+// stream, intermediate steps included: the stream ends 3 draws per face of
+// every step further on, and the result carries the last step's colours.
+TEST(SubdivideModifier, EveryStepDrawsItsFaceColours) {
+  struct Case {
+    int iterations;
+    int drawnBeforeLastStep;  // faces of the steps before the last
+    int faces;
+  };
+  for (const Case& c : {Case{1, 0, 24}, Case{2, 24, 96}, Case{3, 24 + 96, 384}}) {
+    auto* box = newNode<zarnMeshGenCube>();
+    box->evaluate();
+    randomSeed(5.0f);
+    Mesh& mesh = subdivided(box, c.iterations);
+    const int after = randomNext();
+
+    randomSeed(5.0f);
+    for (int i = 0; i < 3 * c.drawnBeforeLastStep; ++i) randomUnit();
+    ASSERT_EQ(mesh.faceCount, c.faces);
+    for (int f = 0; f < c.faces; ++f) {
+      const float d1 = randomUnit(), d2 = randomUnit(), d3 = randomUnit();
+      const Color4& col = mesh.faceColors[f];
+      ASSERT_EQ((std::vector<float>{col.r, col.g, col.b, col.a}), (std::vector<float>{d3, d2, d1, 1}))
+          << c.iterations << " steps, face " << f;
+    }
+    EXPECT_EQ(randomNext(), after) << c.iterations << " steps";
+  }
+}
+
 // The step written out directly from its definition, with the linear
 // edge search, as the reference for the indexed implementation.
 void referenceStep(const Mesh& in, Mesh& out) {
