@@ -315,8 +315,15 @@ TEST(Deformers, UpdateUnderNoMeshDoesNotDeform) {
   for (zarnBase* owner : {dangling, plain}) {
     auto* magnet = newNode<zarnMeshMagnet>();
     owner->addInput(magnet);
-    EXPECT_EQ(magnet->update(0, 0), 0);
+    // The children below are still visited.
+    auto* child = newNode<zarnBase>();
+    auto* clock = newNode<zarnRTIVarVectorAdd>();
+    clock->findParameter("add")->setVector(1, 0, 0);
+    child->addParameter(clock, "clock");
+    magnet->addInput(child);
+    EXPECT_EQ(magnet->update(2, 0.1f), 1);
     EXPECT_TRUE(magnet->isEmpty());
+    EXPECT_EQ(clock->getVector()->x, 2.0f) << "child updated";
   }
   alone->update(0, 0);
   EXPECT_TRUE(alone->isEmpty());
