@@ -76,6 +76,47 @@ TEST_F(Show, TimelineFollowsPositionsAndHeldKeys) {
   EXPECT_FLOAT_EQ(gMotionsEffect.growth, 0.1f);
 }
 
+// The first frame draws nothing, so its back buffer is swapped with the
+// GL state the start-up left: the start-up projection (aspect fixed at
+// 1.33, whatever the window), back faces culled, lighting off.
+TEST_F(Show, StartUpOpensFullscreenAndLeavesItsProjectionForTheEmptyFirstFrame) {
+  vb.setClientSize(1000, 500);
+  GLfloat projection[16] = {};
+  GLint cullFace = 0;
+  bool culling = false, lighting = true;
+  std::string title;
+  vb.setBeforeSwap([&] {
+    if (vb.swapCount() != 0) return;
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
+    culling = glIsEnabled(GL_CULL_FACE);
+    lighting = glIsEnabled(GL_LIGHTING);
+    title = vb.title();
+  });
+  std::vector<StartupStep> steps;
+  ShowOptions options;
+  options.position = [] { return 32; };
+  options.startupStep = [&](StartupStep step) { steps.push_back(step); };
+  EXPECT_EQ(runShow(options), 0);
+  EXPECT_EQ(vb.swapCount(), 1);
+
+  EXPECT_EQ(steps, (std::vector<StartupStep>{StartupStep::WindowOpen, StartupStep::TexturesBuilt,
+                                             StartupStep::EffectsReady,
+                                             StartupStep::MusicStarted}));
+  EXPECT_EQ(title, "zarntest");
+  EXPECT_EQ(vb.requestedPixelFormat().colorBits, 32);
+  EXPECT_EQ(vb.steps()[1], platform::WindowStep::ChangeDisplayMode);  // fullscreen asked for
+
+  const double f = 1.0 / std::tan(40.0 * M_PI / 180.0);
+  const double zNear = 30.0, zFar = 3000.0;
+  const double a = (zFar + zNear) / (zNear - zFar), b = 2 * zFar * zNear / (zNear - zFar);
+  const double expected[16] = {f / 1.33, 0, 0, 0, 0, f, 0, 0, 0, 0, a, -1, 0, 0, b, 0};
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(projection[i], expected[i], 1e-4) << i;
+  EXPECT_TRUE(culling);
+  EXPECT_EQ(cullFace, GL_BACK);
+  EXPECT_FALSE(lighting);
+}
+
 TEST_F(Show, EscapeHeldAtTheStartSkipsTheLoop) {
   vb.pressKey(0.0, kVkEscape);
   EXPECT_EQ(runShow(), 0);
