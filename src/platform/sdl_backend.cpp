@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -30,6 +32,19 @@ bool applyGlAttributes(const PixelFormat& format) {
   return ok;
 }
 
+// SDL picks its offscreen or dummy driver on its own when no window system
+// answers; a window there is never seen. Chosen on purpose through the
+// environment, it is the caller's to have.
+bool hasScreen() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
+      std::strcmp(driver, "evdev") != 0)
+    return true;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked && *asked;
+}
+
 }  // namespace
 
 SdlBackend::~SdlBackend() {
@@ -44,7 +59,7 @@ SdlBackend::~SdlBackend() {
 bool SdlBackend::registerWindowClass() {
   static bool videoUp = false;
   if (!videoUp) videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  videoReady_ = videoUp;
+  videoReady_ = videoUp && (allowHeadless_ || hasScreen());
   return videoReady_;
 }
 

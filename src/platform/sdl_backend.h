@@ -7,7 +7,10 @@
 // window then goes fullscreen in that mode when it is created. SDL binds
 // the pixel format to the window when it creates it, so the GL attributes
 // are set from WindowDesc::pixelFormat just before, and the device-context
-// and set-pixel-format steps have nothing left to do.
+// and set-pixel-format steps have nothing left to do. When there is no
+// screen, SDL falls back on its offscreen or dummy driver by itself; the
+// window class is then refused (nobody would see the show), unless the
+// SDL_VIDEODRIVER environment variable asked for that driver.
 #pragma once
 
 #include "platform/backend.h"
@@ -62,6 +65,8 @@ class SdlBackend : public Backend {
   std::uint32_t extraWindowFlags_ = 0;
   // Whether fullscreen requests may change the real display.
   bool allowFullscreen_ = true;
+  // Whether a video driver without a screen will do (hidden windows).
+  bool allowHeadless_ = false;
 
  private:
   bool videoReady_ = false;

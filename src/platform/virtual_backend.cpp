@@ -11,6 +11,7 @@ namespace platform {
 VirtualBackend::VirtualBackend() {
   extraWindowFlags_ = SDL_WINDOW_HIDDEN;
   allowFullscreen_ = false;
+  allowHeadless_ = true;
 }
 
 void VirtualBackend::failStep(WindowStep step) { failing_[static_cast<int>(step)] = true; }

@@ -1,0 +1,57 @@
+// The demo's window must be one a viewer can see: when no window system
+// answers, SDL falls back on a driver without a screen by itself, and the
+// desktop backend then refuses to register its window class. Hidden
+// windows (the virtual backend) and an explicit choice of driver through
+// the environment still get one. Each case starts SDL afresh in a child
+// process.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/virtual_backend.h"
+
+namespace {
+
+enum class Driver { OwnFallback, AskedInEnvironment, Display };
+
+struct Case {
+  const char* name;
+  Driver driver;
+  bool virtualBackend;
+  bool registered;
+};
+
+constexpr int kRegistered = 10;
+constexpr int kRefused = 11;
+
+[[noreturn]] void registerIn(const Case& c) {
+  if (c.driver != Driver::Display) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  if (c.driver == Driver::OwnFallback) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (c.driver == Driver::AskedInEnvironment) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  platform::SdlBackend desktop;
+  platform::VirtualBackend hidden;
+  platform::SdlBackend& backend = c.virtualBackend ? hidden : desktop;
+  std::_Exit(backend.registerWindowClass() ? kRegistered : kRefused);
+}
+
+TEST(WindowSystem, DesktopWindowClassNeedsAScreenUnlessTheDriverWasChosen) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Case cases[] = {
+      {"desktop, SDL's own fallback", Driver::OwnFallback, false, false},
+      {"desktop, driver from the environment", Driver::AskedInEnvironment, false, true},
+      {"desktop, on the display", Driver::Display, false, true},
+      {"hidden, SDL's own fallback", Driver::OwnFallback, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(registerIn(c), testing::ExitedWithCode(c.registered ? kRegistered : kRefused),
+                "");
+  }
+}
+
+}  // namespace
