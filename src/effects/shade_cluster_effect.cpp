@@ -42,7 +42,6 @@ constexpr float kDensityPerCell = 0.0001953125f;  // 1 / 5120
 
 // The backdrop: a 48 x 48 square ten units in front of the eye, turning
 // -5 degrees per second, half bright.
-constexpr float kBackdropHalf = 24.0f;
 constexpr float kBackdropDepth = -10.0f;
 constexpr float kBackdropTurn = -5.0f;
 constexpr float kBackdropGrey = 0.5f;
@@ -123,13 +122,7 @@ void ShadeClusterEffect::render(float time, float delta) {
 void ShadeClusterEffect::drawBackdrop(float time) {
   glPushMatrix();
   glLoadIdentity();
-  glColor3f(kBackdropGrey, kBackdropGrey, kBackdropGrey);
-  glRotatef(kBackdropTurn * time, 0.0f, 0.0f, 1.0f);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, backdropTexture_);
-  glBegin(GL_QUADS);
-  emitTexturedRect(kBackdropHalf, kBackdropHalf, kBackdropDepth);
-  glEnd();
+  ::drawBackdrop(kBackdropGrey, kBackdropTurn * time, backdropTexture_, kBackdropDepth);
   glPopMatrix();
 }
 

@@ -95,6 +95,17 @@ void emitTexturedRect(float halfWidth, float halfHeight, float z) {
   glVertex3f(-halfWidth, halfHeight, z);
 }
 
+void drawBackdrop(float grey, float angle, GLuint texture, float z) {
+  constexpr float kHalf = 24.0f;
+  glColor3f(grey, grey, grey);
+  glRotatef(angle, 0.0f, 0.0f, 1.0f);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glBegin(GL_QUADS);
+  emitTexturedRect(kHalf, kHalf, z);
+  glEnd();
+}
+
 // The error queries only clear the GL error flag, so that a failed copy
 // (no render target yet, a lost context) cannot leak into later checks.
 void copyToTexture(const GLuint* texture, int width, int height) {

@@ -25,6 +25,10 @@ void drawSprite(const Vec3* position, float size, GLuint texture, int blend);
 // (0,0) (1,0) (1,1) (0,1). Backdrops and layered echoes share it so their
 // corner order and texture mapping cannot drift apart.
 void emitTexturedRect(float halfWidth, float halfHeight, float z);
+// A 48 x 48 textured square at depth z, turned angle degrees about the
+// view axis and tinted grey; texturing stays enabled. The main loop's
+// scenes and the shade cluster lay the same backdrop through it.
+void drawBackdrop(float grey, float angle, GLuint texture, float z);
 // The lower-left width x height pixels of the back buffer become the image
 // of *texture; colour and depth are cleared afterwards.
 void copyToTexture(const GLuint* texture, int width, int height);

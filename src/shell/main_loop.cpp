@@ -67,19 +67,6 @@ void perspective(double fovY, double zNear, double zFar) {
   glLoadIdentity();
 }
 
-// A 48 x 48 textured square at depth z, turning k degrees per second about
-// the view axis, tinted grey. Texturing stays enabled.
-void drawBackdrop(float grey, float k, GLuint texture, float z) {
-  constexpr float kHalf = 24.0f;
-  glColor3f(grey, grey, grey);
-  glRotatef(k * gTime, 0.0f, 0.0f, 1.0f);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glBegin(GL_QUADS);
-  emitTexturedRect(kHalf, kHalf, z);
-  glEnd();
-}
-
 // Circles the origin at a breathing radius R = 50 + 10 cos(0.82 t).
 void orbitCamera() {
   const float t = gTime;
@@ -97,7 +84,7 @@ void drawLake() {
 void drawLooseLines() {
   fullViewport();
   perspective(80.0, 0.1, 100.0);
-  drawBackdrop(0.5f, 5.0f, gTextureHandles[kCTexture], -15.0f);
+  drawBackdrop(0.5f, 5.0f * gTime, gTextureHandles[kCTexture], -15.0f);
   drawDriftingCircles(gDelta);
   glLoadIdentity();
   gluLookAt(0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
@@ -122,7 +109,7 @@ void drawTravellingCubes() {
   copyToTexture(&gTextureHandles.names[kRenderTarget], 256, 256);
   fullViewport();
   perspective(80.0, 0.1, 100.0);
-  drawBackdrop(1.0f, -5.0f, gTextureHandles[kBlueCloud], -10.0f);
+  drawBackdrop(1.0f, -5.0f * gTime, gTextureHandles[kBlueCloud], -10.0f);
   glLoadIdentity();
   drawEchoLayers(4.0f, 0.05f, 20, 0.1f);
   glDisable(GL_BLEND);
@@ -134,7 +121,7 @@ void drawPastMemories() {
   fullViewport();
   perspective(60.0, 1.0, 250.0);
   glLoadIdentity();
-  drawBackdrop(0.5f, -5.0f, gTextureHandles[kCTexture], -20.0f);
+  drawBackdrop(0.5f, -5.0f * gTime, gTextureHandles[kCTexture], -20.0f);
   glLoadIdentity();
   const float u = std::fmod(gTime, 2.0f);
   glColor3f(1.0f, 1.0f, 1.0f);
