@@ -10,8 +10,8 @@ constexpr int32_t kModulus = 10000;
 // filled by the linear congruence state[k] = 31 state[k - 1] + 1.
 constexpr double kSeedSpread = 999.0;
 constexpr int32_t kFillMultiplier = 31;
-// state[j] = state[j - 1] + state[j - 32]: the far lag 55 - kShortLag.
-constexpr int kShortLag = 23;
+// state[j] = state[j - 1] + state[j - kFarLag], indices modulo 55.
+constexpr int kFarLag = 32;
 
 RandomStreamState gStream{};
 
@@ -40,7 +40,7 @@ int randomNext() {
   int32_t* state = gStream.state;
   const int j = gStream.j = (gStream.j + 1) % kRandomStateSize;
   state[j] = (state[(j + kRandomStateSize - 1) % kRandomStateSize] +
-              state[(j + kShortLag) % kRandomStateSize]) %
+              state[(j + kRandomStateSize - kFarLag) % kRandomStateSize]) %
              kModulus;
   return state[j] / 10;
 }

@@ -1,7 +1,7 @@
 // random_stream.h: the engine's one deterministic random stream.
 //
 // An additive lagged generator on decimal arithmetic: 55 values modulo
-// 10000, each new one the sum of the values 55 and 24 places back.
+// 10000, each new one the sum of the values 1 and 32 places back.
 // Textures, meshes and effects all draw from this single global stream, so
 // the content is reproduced only when start-up runs in its fixed order.
 // (The noise tables and the synthesizer use the runtime library's rand

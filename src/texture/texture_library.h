@@ -10,9 +10,10 @@
 //     buildTextureLibrary();
 //     effect.init(gTextureHandles);
 //
-// Every generator reseeds the engine's random stream, so afterwards the
-// stream stands where "blueflare" left it: seeded with 3.0 and sixteen
-// draws on, whatever came before.
+// Only the flare and noise generators draw from the engine's random
+// stream, and each reseeds it first; "blueflare" is the last of them to be
+// generated, so afterwards the stream stands where it left it: seeded with
+// 3.0 and sixteen draws on, whatever came before.
 #pragma once
 
 #include "texture/texture_handles.h"
