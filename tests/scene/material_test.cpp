@@ -10,6 +10,7 @@
 #include "engine/node_arena.h"
 #include "engine/variable.h"
 #include "mesh/mesh_generators.h"
+#include "scene/cube_tree.h"
 #include "scene/extensions.h"
 #include "scene/mesh_display.h"
 #include "scene/probe_node.h"
@@ -18,12 +19,7 @@
 
 namespace {
 
-using scene_test::ProbeNode;
-using scene_test::Sighting;
-
-constexpr GLfloat kSentinelNormal[3] = {0.25f, 0.5f, 0.75f};
-constexpr GLfloat kSentinelUV[2] = {0.125f, 0.375f};
-constexpr float kMeshU = 0.5f, kMeshV = 0.625f;
+using namespace scene_test;
 
 bool enabled(GLenum cap) { return glIsEnabled(cap) == GL_TRUE; }
 
@@ -39,10 +35,10 @@ GLint texEnv(GLenum what) {
   return value;
 }
 
-class Materials : public ormel_test::GlTest {
+class Materials : public CubeTreeTest {
  protected:
   void SetUp() override {
-    ormel_test::GlTest::SetUp();
+    CubeTreeTest::SetUp();
     loadExtensions();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -51,48 +47,12 @@ class Materials : public ormel_test::GlTest {
     glLoadIdentity();
     glTranslatef(0, 0, -5);
     glEnable(GL_DEPTH_TEST);
-    freshTree();
-  }
-
-  // A new root and cube (with known normals and uv) for the next case.
-  void freshTree() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    root = newNode<zarnScene>();
-    cube = newNode<zarnMeshGenCube>();
-    cube->evaluate();
-    for (int i = 0; i < cube->vertexCount; ++i) {
-      cube->vertices[i].normal = {0, 0, 0};
-      cube->vertices[i].uv = {kMeshU, kMeshV};
-    }
-  }
-
-  // root -> chain ... -> cube -> display -> probe
-  ProbeNode* build(std::initializer_list<zarnBase*> chain) {
-    zarnBase* parent = root;
-    for (zarnBase* node : chain) {
-      parent->addInput(node);
-      parent = node;
-    }
-    parent->addInput(cube);
-    auto* display = newNode<zarnSceneMeshDisplay>();
-    cube->addInput(display);
-    auto* probe = newNode<ProbeNode>();
-    display->addInput(probe);
-    return probe;
   }
 
   void draw(float time = 0.0f) {
-    glNormal3fv(kSentinelNormal);
-    glTexCoord2fv(kSentinelUV);
+    sendSentinels();
     root->update(time, 0.0f);
   }
-
-  const MeshVertex& lastCorner() const {
-    return cube->vertices[cube->faceCorners(cube->faceCount - 1)[3]];
-  }
-
-  zarnScene* root = nullptr;
-  zarnMeshGenCube* cube = nullptr;
 };
 
 zarnMtrlUVTexture* texturedMaterial(std::initializer_list<std::pair<const char*, int>> settings) {

@@ -7,6 +7,7 @@
 #include "engine/node_arena.h"
 #include "engine/variable.h"
 #include "mesh/mesh_generators.h"
+#include "scene/cube_tree.h"
 #include "scene/feedback.h"
 #include "scene/mesh_display.h"
 #include "scene/probe_node.h"
@@ -17,63 +18,20 @@
 
 namespace {
 
-using scene_test::captureFeedback;
-using scene_test::ProbeNode;
-using scene_test::Sighting;
+using namespace scene_test;
 
-// Values no mesh sends, set as the current normal and texture coordinate
-// before each traversal: if they survive, the display did not send them.
-constexpr GLfloat kSentinelNormal[3] = {0.25f, 0.5f, 0.75f};
-constexpr GLfloat kSentinelUV[2] = {0.125f, 0.375f};
-constexpr float kMeshU = 0.5f, kMeshV = 0.625f;
-
-class SceneNodes : public ormel_test::GlTest {
+class SceneNodes : public CubeTreeTest {
  protected:
   void SetUp() override {
-    ormel_test::GlTest::SetUp();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-4, 4, -3, 3, -20, 20);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    CubeTreeTest::SetUp();
+    useFlatView();
     glDisable(GL_CULL_FACE);
-    cube = newNode<zarnMeshGenCube>();
-    cube->evaluate();
-    for (int i = 0; i < cube->vertexCount; ++i) {
-      cube->vertices[i].normal = {0, 0, 0};
-      cube->vertices[i].uv = {kMeshU, kMeshV};
-    }
-  }
-
-  // root -> chain[0] -> chain[1] ... -> cube -> display -> probe. The cube
-  // mesh operator stands in the tree itself, as the owner of the display.
-  ProbeNode* build(std::initializer_list<zarnBase*> chain) {
-    zarnBase* parent = root;
-    for (zarnBase* node : chain) {
-      parent->addInput(node);
-      parent = node;
-    }
-    parent->addInput(cube);
-    auto* display = newNode<zarnSceneMeshDisplay>();
-    cube->addInput(display);
-    auto* probe = newNode<ProbeNode>();
-    display->addInput(probe);
-    return probe;
   }
 
   int draw(float time = 0.0f) {
-    glNormal3fv(kSentinelNormal);
-    glTexCoord2fv(kSentinelUV);
+    sendSentinels();
     return captureFeedback([&] { root->update(time, 0.0f); }).polygons;
   }
-
-  // The vertex the display sent last: the last corner of the last face.
-  const MeshVertex& lastCorner() const {
-    return cube->vertices[cube->faceCorners(cube->faceCount - 1)[3]];
-  }
-
-  zarnScene* root = newNode<zarnScene>();
-  zarnMeshGenCube* cube = nullptr;
 };
 
 constexpr int kCubeTriangles = 12;

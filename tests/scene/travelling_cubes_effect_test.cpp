@@ -11,6 +11,7 @@
 #include "engine/variable.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_generators.h"
+#include "scene/cube_tree.h"
 #include "scene/feedback.h"
 #include "scene/mesh_display.h"
 #include "support/gl_context.h"
@@ -116,11 +117,7 @@ class VertexSprites : public ormel_test::GlTest {
  protected:
   void SetUp() override {
     ormel_test::GlTest::SetUp();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-4, 4, -3, 3, -20, 20);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    scene_test::useFlatView();
   }
 };
 
