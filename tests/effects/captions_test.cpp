@@ -22,30 +22,6 @@ class CaptionsTest : public FontContextTest {
   }
 };
 
-struct LitBox {
-  int count = 0;
-  int left = kWidth, right = -1, bottom = kHeight, top = -1;
-  int brightest = 0;
-};
-
-LitBox findLitPixels() {
-  const std::vector<unsigned char> red = grabRed();
-  LitBox box;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const int v = red[y * kWidth + x];
-      if (v == 0) continue;
-      ++box.count;
-      box.left = std::min(box.left, x);
-      box.right = std::max(box.right, x);
-      box.bottom = std::min(box.bottom, y);
-      box.top = std::max(box.top, y);
-      box.brightest = std::max(box.brightest, v);
-    }
-  }
-  return box;
-}
-
 // Where a point of the caption plane (depth -10) lands on a 640 x 480
 // window under the captions' 60 degree perspective.
 struct WindowPoint {
@@ -117,7 +93,7 @@ TEST_F(CaptionsTest, FadedCaptionsLightOnlyTheirStrip) {
     SCOPED_TRACE(caption.text);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     caption.draw(0.5f);
-    EXPECT_EQ(findLitPixels().count, 0) << "lit during the delay";
+    EXPECT_EQ(litArea().count, 0) << "lit during the delay";
     caption.draw(0.75f);  // delay over: rising from the next frame on
     caption.draw(1.0f);   // level 1
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -130,7 +106,7 @@ TEST_F(CaptionsTest, FadedCaptionsLightOnlyTheirStrip) {
     const float start = caption.x + advance / 4.0f;
     const WindowPoint low = project(start, kBaseline + kDescender);
     const WindowPoint high = project(start + advance, kBaseline + kAscender);
-    const LitBox box = findLitPixels();
+    const LitArea box = litArea();
     ASSERT_GT(box.count, 500);
     EXPECT_EQ(box.brightest, 128);  // 0.5 x level 1
     EXPECT_GE(box.left, low.x - 1.0f);
@@ -157,7 +133,7 @@ TEST_F(CaptionsTest, EndOfIntroPulsesWithTime) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawCaptionEndOfIntro(c.time);
     expectStateLeftByCaption();
-    const LitBox box = findLitPixels();
+    const LitArea box = litArea();
     EXPECT_EQ(box.brightest, c.brightest) << "time " << c.time;
   }
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -167,7 +143,7 @@ TEST_F(CaptionsTest, EndOfIntroPulsesWithTime) {
   const float advance = Text3D::advance("end of intro");
   const WindowPoint low = project(1.0f + advance / 4.0f, kBaseline + kDescender);
   const WindowPoint high = project(1.0f + advance * 1.25f, kBaseline + kAscender);
-  const LitBox box = findLitPixels();
+  const LitArea box = litArea();
   EXPECT_GE(box.left, low.x - 1.0f);
   EXPECT_LE(box.right, high.x + 1.0f);
   EXPECT_GE(box.bottom, low.y - 1.0f);

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -36,6 +37,25 @@ std::vector<unsigned char> grabRed() {
   std::vector<unsigned char> red(rgb.size() / 3);
   for (std::size_t i = 0; i < red.size(); ++i) red[i] = rgb[3 * i];
   return red;
+}
+
+LitArea litArea(int x0, int y0, int x1, int y1) {
+  const std::vector<unsigned char> rgb = ormel_test::readBackBufferRgb(0, 0, kWidth, kHeight);
+  LitArea area;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const unsigned char* p = &rgb[3 * (static_cast<std::size_t>(y) * kWidth + x)];
+      const int v = std::max({p[0], p[1], p[2]});
+      if (v == 0) continue;
+      ++area.count;
+      area.left = std::min(area.left, x);
+      area.right = std::max(area.right, x);
+      area.bottom = std::min(area.bottom, y);
+      area.top = std::max(area.top, y);
+      area.brightest = std::max(area.brightest, v);
+    }
+  }
+  return area;
 }
 
 void saveFrame(const std::string& name) {

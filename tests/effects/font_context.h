@@ -28,3 +28,11 @@ class FontContextTest : public ::testing::Test {
 std::vector<unsigned char> grabRed();
 // Writes the back buffer to <build dir>/test-output/<name>.png for review.
 void saveFrame(const std::string& name);
+
+// Lit pixels of the back buffer (any channel above zero).
+struct LitArea {
+  int count = 0;
+  int left = kWidth, right = -1, bottom = kHeight, top = -1;
+  int brightest = 0;  // largest channel value
+};
+LitArea litArea(int x0 = 0, int y0 = 0, int x1 = kWidth, int y1 = kHeight);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "support/gl_context.h"
-
 FeedbackQuad Primitives::quad(int index) const {
   FeedbackQuad q{1e30f, -1e30f, 1e30f, -1e30f, 0.0f, 0.0f, 0.0f};
   for (int k = 0; k < 6; ++k) {
@@ -63,25 +61,6 @@ TextureHandles ImmediateEffectTest::flatTextures(GLuint texture) {
   TextureHandles handles;
   for (GLuint& name : handles.names) name = texture;
   return handles;
-}
-
-LitArea litArea(int x0, int y0, int x1, int y1) {
-  const std::vector<unsigned char> rgb = ormel_test::readBackBufferRgb(0, 0, kWidth, kHeight);
-  LitArea area;
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      const unsigned char* p = &rgb[3 * (static_cast<std::size_t>(y) * kWidth + x)];
-      const int v = std::max({p[0], p[1], p[2]});
-      if (v == 0) continue;
-      ++area.count;
-      area.left = std::min(area.left, x);
-      area.right = std::max(area.right, x);
-      area.bottom = std::min(area.bottom, y);
-      area.top = std::max(area.top, y);
-      area.brightest = std::max(area.brightest, v);
-    }
-  }
-  return area;
 }
 
 int modelviewDepth() {

@@ -1,6 +1,6 @@
 // immediate_effect_fixture.h: what the tests of the immediate-mode effects
-// share: flat-coloured stand-in textures, GL feedback of the quads and lines
-// an effect sends, and the lit pixels of a frame.
+// share: flat-coloured stand-in textures and GL feedback of the quads and
+// lines an effect sends (the lit pixels of a frame come with FontContextTest).
 //
 // All of it runs in the one GL context of the test binary (FontContextTest),
 // which also holds the outline font the greetings are drawn with.
@@ -57,13 +57,5 @@ class ImmediateEffectTest : public FontContextTest {
  private:
   std::vector<GLuint> textures_;
 };
-
-// Lit pixels of the back buffer (any channel above zero).
-struct LitArea {
-  int count = 0;
-  int left = kWidth, right = -1, bottom = kHeight, top = -1;
-  int brightest = 0;  // largest channel value
-};
-LitArea litArea(int x0 = 0, int y0 = 0, int x1 = kWidth, int y1 = kHeight);
 
 int modelviewDepth();
