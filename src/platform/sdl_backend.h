@@ -1,9 +1,18 @@
 // sdl_backend.h: the platform operations on SDL2 (X11 or Wayland).
 //
+// It is the backend in use unless another one is installed (backend.h), so
+// the demo reaches it through the free functions of window.h and the rest;
+// an instance of its own serves where SDL is wanted whatever is installed:
+//
+//     platform::SdlBackend sdl;
+//     int code = platform::SdlBackend::virtualKeyOf(SDLK_a);  // 'A'
+//     if (sdl.registerWindowClass()) { ... sdl.unregisterWindowClass(); }
+//
 // The window class is SDL's video subsystem: registering it initialises
 // video (once per process; it stays up until exit), and the screen saver
-// stays off while it is up, as is SDL's default. A fullscreen mode is granted only when the
-// display lists exactly width x height with four bytes per pixel; the
+// stays off while it is up, as is SDL's default. A fullscreen mode is
+// granted only when the display lists exactly width x height with four
+// bytes per pixel; the
 // window then goes fullscreen in that mode when it is created. SDL binds
 // the pixel format to the window when it creates it, so the GL attributes
 // are set from WindowDesc::pixelFormat just before, and the device-context
