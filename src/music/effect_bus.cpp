@@ -55,9 +55,3 @@ void EffectBus::resizeBlock(int n) {
   a_.assign(static_cast<std::size_t>(n), 0.0f);
   b_.assign(static_cast<std::size_t>(n), 0.0f);
 }
-
-void EffectBus::updateAll() {
-  for (auto& slot : slots) {
-    if (slot) slot->update();
-  }
-}

@@ -28,7 +28,6 @@ class EffectBus : public SynthUnit {
   void load(SynthStream& in) override;
   void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight);
   void resizeBlock(int n);
-  void updateAll();
 
   std::array<std::unique_ptr<BusEffect>, kSlots> slots;
   std::int32_t blockSize = 1;

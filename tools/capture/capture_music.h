@@ -49,7 +49,6 @@ class CaptureMusic {
 
   // The first sample frame of frame n: n * 44,100 / fps, rounded down.
   static std::uint64_t sampleFrameOf(std::uint64_t frame, int framesPerSecond);
-  std::uint64_t playedFrames() const { return played_; }
   // When the order step is first heard, in seconds after start.
   double secondsToOrderStep(int step) const;
   bool songLoaded() const { return player_->songLoaded(); }
