@@ -1,7 +1,7 @@
 #include "mesh/mesh.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 

@@ -1,6 +1,5 @@
 #include "music/bus_effects.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "music/synth_stream.h"
