@@ -11,19 +11,23 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "embedded_song.h"
 #include "music/song_renderer.h"
 #include "platform/runtime_rand.h"
+#include "wav_header.h"
 #include "wav_writer.h"
 
 namespace {
 
 constexpr std::uint32_t kEndOrderStep = 33;
 constexpr int kBarWidth = 40;
+// A sanity cap on --ticks, far beyond any song.
+constexpr long kMaxTicks = 10000000;
+// The bar is redrawn every this many ticks, and after the last.
+constexpr std::uint32_t kProgressEveryTicks = 64;
 
 int usage(const char* message) {
   std::fprintf(stderr, "ormel-songwav: %s\nusage: ormel-songwav OUT.wav [--ticks N] [--block FILE]\n", message);
@@ -54,7 +58,7 @@ int main(int argc, char** argv) {
       }
       char* end = nullptr;
       ticks = std::strtol(value, &end, 10);
-      if (*value == '\0' || *end != '\0' || ticks < 0 || ticks > 10000000) return usage("--ticks needs a count");
+      if (*value == '\0' || *end != '\0' || ticks < 0 || ticks > kMaxTicks) return usage("--ticks needs a count");
     } else if (!arg.empty() && arg[0] == '-') {
       return usage(("unknown option " + arg).c_str());
     } else if (out) {
@@ -91,17 +95,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool bar = isatty(STDERR_FILENO);
-  std::vector<std::int16_t> pcm(2 * static_cast<std::size_t>(renderer.samplesPerTick()));
+  std::vector<std::int16_t> pcm(kWavChannels * static_cast<std::size_t>(renderer.samplesPerTick()));
   bool ok = true;
   for (std::uint32_t t = 0; t < total && ok; ++t) {
     ok = wav.write(pcm.data(), renderer.renderTick(pcm.data()));
-    if (bar && (t % 64 == 0 || t + 1 == total)) progress(t + 1, total);
+    if (bar && (t % kProgressEveryTicks == 0 || t + 1 == total)) progress(t + 1, total);
   }
   if (!wav.close() || !ok) {
     std::fprintf(stderr, "ormel-songwav: cannot write %s\n", out);
     return 2;
   }
   std::printf("%s: %u ticks, %.1f s\n", out, total,
-              static_cast<double>(total) * renderer.samplesPerTick() / 44100.0);
+              static_cast<double>(total) * renderer.samplesPerTick() / kWavRate);
   return 0;
 }
