@@ -15,7 +15,7 @@
 #include "engine/random_stream.h"
 #include "engine/registry.h"
 #include "engine/variable.h"
-#include "golden_image.h"
+#include "support/golden_image.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_generators.h"
 #include "mesh/mesh_topology.h"
@@ -25,6 +25,8 @@
 #include "texture/texture_library_operators.h"
 
 namespace {
+
+const ormel_test::GoldenSet kGolden{"tests/effects/golden"};
 
 constexpr int kFramesPerSecond = 30;
 constexpr int kReferenceFrame = 90;  // 3 s into the effect
@@ -458,8 +460,8 @@ TEST(BigSceneFrames, PictureThreeSecondsInMatchesTheReference) {
   const BigSceneRun& run = bigSceneRun();
   ASSERT_EQ(run.reference.frame, kReferenceFrame);
   EXPECT_EQ(run.reference.effectIndex, 6);
-  EXPECT_TRUE(matchesGolden("end_of_intro_3s", run.reference.width, run.reference.height,
-                            run.reference.rgb));
+  EXPECT_TRUE(ormel_test::matchesGolden(kGolden, "end_of_intro_3s", run.reference.width,
+                                        run.reference.height, run.reference.rgb));
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <string>
 
 #include "effects/shade_cluster_effect.h"
-#include "golden_image.h"
+#include "support/golden_image.h"
 #include "shell/frame_grab.h"
 
 namespace {
+
+const ormel_test::GoldenSet kGolden{"tests/effects/golden"};
 
 constexpr int kFramesPerSecond = 30;
 // Each key goes down just before the previous one is let go, so that no
@@ -108,7 +110,7 @@ TEST(ImmediateEffectsShow, FramesMatchTheReviewedPicturesAndKeepTheModelviewStac
     ASSERT_EQ(run.frames.count(w.goldenFrame), 1u);
     const GrabbedFrame& f = run.frames.at(w.goldenFrame);
     EXPECT_EQ(f.effectIndex, w.effectIndex);
-    EXPECT_TRUE(matchesGolden(w.name, f.width, f.height, f.rgb));
+    EXPECT_TRUE(ormel_test::matchesGolden(kGolden, w.name, f.width, f.height, f.rgb));
   }
 }
 

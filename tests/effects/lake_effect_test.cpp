@@ -14,12 +14,14 @@
 #include "effects/lake_effect.h"
 #include "engine/registry.h"
 #include "engine/variable.h"
-#include "golden_image.h"
+#include "support/golden_image.h"
 #include "mesh/mesh.h"
 #include "shell/frame_grab.h"
 #include "texture/texture_handles.h"
 
 namespace {
+
+const ormel_test::GoldenSet kGolden{"tests/effects/golden"};
 
 constexpr int kFramesPerSecond = 30;
 constexpr int kCreditCount = LakeEffect::kCreditCount;
@@ -277,7 +279,7 @@ TEST(LakeCredits, PictureAtTenSecondsMatchesTheReference) {
   ASSERT_EQ(run.frames.count(kReferenceFrame), 1u);
   const GrabbedFrame& f = run.frames.at(kReferenceFrame);
   EXPECT_EQ(f.effectIndex, 0);
-  EXPECT_TRUE(matchesGolden("lake_10s", f.width, f.height, f.rgb));
+  EXPECT_TRUE(ormel_test::matchesGolden(kGolden, "lake_10s", f.width, f.height, f.rgb));
 }
 
 }  // namespace

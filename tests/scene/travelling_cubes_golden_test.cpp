@@ -8,16 +8,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <vector>
 
-#include "scene/golden_image.h"
 #include "shell/frame_grab.h"
+#include "support/golden_image.h"
 #include "texture/texture_handles.h"
 
 namespace {
-
-using scene_test::Picture;
 
 constexpr int kFramesPerSecond = 30;
 // Frame k is drawn with the time the previous frame ended at: k / 30 s.
@@ -27,9 +24,16 @@ constexpr int kTargetSize = 256;
 
 // Rasterisation may differ slightly between GL drivers and versions; a
 // wrong camera, texture or blend moves far more than this.
-constexpr int kChannelLimit = 24;
-constexpr double kMaxFarFraction = 0.005;
-constexpr double kMaxMeanDifference = 1.0;
+const ormel_test::GoldenSet kGolden{.folder = "tests/scene/golden",
+                                    .noticeable = 24,
+                                    .maxDifferingShare = 0.005,
+                                    .maxMeanDifference = 1.0};
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;  // top row first
+};
 
 // The render target's image, top row first.
 Picture readRenderTarget() {
@@ -43,26 +47,6 @@ Picture readRenderTarget() {
   for (int y = 0; y < kTargetSize; ++y)
     std::copy_n(&bottomFirst[row * (kTargetSize - 1 - y)], row, &target.rgb[row * y]);
   return target;
-}
-
-void expectMatchesGolden(const std::string& name, const Picture& actual) {
-  SCOPED_TRACE(name);
-  std::filesystem::create_directories("test-output");
-  const std::string review = "test-output/" + name + ".png";
-  scene_test::writePng(review, actual);
-  const std::string golden = scene_test::goldenPath(name);
-  if (const char* update = std::getenv("ORMEL_UPDATE_GOLDEN"); update && *update == '1') {
-    ASSERT_TRUE(scene_test::writePng(golden, actual));
-  }
-  Picture expected;
-  ASSERT_TRUE(scene_test::readPng(golden, &expected))
-      << "missing " << golden << "; review " << review << " and copy it there";
-  ASSERT_EQ(expected.width, actual.width);
-  ASSERT_EQ(expected.height, actual.height);
-  const auto d = scene_test::comparePictures(expected, actual, kChannelLimit);
-  EXPECT_LE(d.farFraction, kMaxFarFraction)
-      << "mean " << d.meanAbsolute << ", largest " << d.largest << "; see " << review;
-  EXPECT_LE(d.meanAbsolute, kMaxMeanDifference) << "see " << review;
 }
 
 TEST(TravellingCubesGolden, EffectTwoAfterThreeSeconds) {
@@ -79,8 +63,10 @@ TEST(TravellingCubesGolden, EffectTwoAfterThreeSeconds) {
   ASSERT_EQ(frames.size(), 1u) << "no GL context: is DISPLAY set to a running X server?";
   ASSERT_EQ(frames[0].effectIndex, 2);
 
-  expectMatchesGolden("travelling_cubes_3s", {frames[0].width, frames[0].height, frames[0].rgb});
-  expectMatchesGolden("travelling_cubes_3s_capture", target);
+  EXPECT_TRUE(ormel_test::matchesGolden(kGolden, "travelling_cubes_3s", frames[0].width,
+                                        frames[0].height, frames[0].rgb));
+  EXPECT_TRUE(ormel_test::matchesGolden(kGolden, "travelling_cubes_3s_capture", target.width,
+                                        target.height, target.rgb));
 }
 
 }  // namespace

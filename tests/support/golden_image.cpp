@@ -1,23 +1,18 @@
-#include "golden_image.h"
+#include "support/golden_image.h"
 
 #include <png.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
+namespace ormel_test {
+
 namespace {
 
-// A channel that moves by more than this counts as a differing pixel.
-constexpr int kNoticeable = 48;
-// At most this share of the pixels may differ noticeably ...
-constexpr double kMaxDifferingShare = 0.01;
-// ... and the mean absolute difference per channel stays below this.
-constexpr double kMaxMeanDifference = 2.0;
-
-std::string goldenPath(const std::string& name) {
+std::string goldenPath(const GoldenSet& set, const std::string& name) {
   const char* source = std::getenv("ORMEL_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/tests/effects/golden/" + name + ".png";
+  return std::string(source ? source : ".") + "/" + set.folder + "/" + name + ".png";
 }
 
 }  // namespace
@@ -44,41 +39,48 @@ std::vector<unsigned char> readPngRgb(const std::string& path, int* width, int* 
   return rgb;
 }
 
-::testing::AssertionResult matchesGolden(const std::string& name, int width, int height,
-                                         const std::vector<unsigned char>& rgb) {
+::testing::AssertionResult matchesGolden(const GoldenSet& set, const std::string& name, int width,
+                                         int height, const std::vector<unsigned char>& rgb) {
   std::filesystem::create_directories("test-output");
   const std::string actualPath = "test-output/" + name + ".png";
+  const std::string golden = goldenPath(set, name);
   writePngRgb(actualPath, width, height, rgb);
-  if (std::getenv("ORMEL_UPDATE_GOLDEN")) {
-    if (!writePngRgb(goldenPath(name), width, height, rgb))
-      return ::testing::AssertionFailure() << "cannot write " << goldenPath(name);
+  if (const char* update = std::getenv("ORMEL_UPDATE_GOLDEN"); update && *update == '1') {
+    if (!writePngRgb(golden, width, height, rgb))
+      return ::testing::AssertionFailure() << "cannot write " << golden;
     return ::testing::AssertionSuccess();
   }
 
   int goldenWidth = 0, goldenHeight = 0;
-  const std::vector<unsigned char> golden = readPngRgb(goldenPath(name), &goldenWidth, &goldenHeight);
-  if (golden.empty()) return ::testing::AssertionFailure() << "no reference " << goldenPath(name);
-  if (goldenWidth != width || goldenHeight != height || golden.size() != rgb.size())
-    return ::testing::AssertionFailure() << "size " << width << "x" << height << ", reference "
-                                         << goldenWidth << "x" << goldenHeight;
+  const std::vector<unsigned char> reference = readPngRgb(golden, &goldenWidth, &goldenHeight);
+  if (reference.empty())
+    return ::testing::AssertionFailure() << "no reference " << golden << "; review " << actualPath
+                                         << " and copy it there";
+  if (goldenWidth != width || goldenHeight != height || reference.size() != rgb.size())
+    return ::testing::AssertionFailure() << name << ": size " << width << "x" << height
+                                         << ", reference " << goldenWidth << "x" << goldenHeight;
 
   long total = 0;
   long differing = 0;
+  int largest = 0;
   const std::size_t pixels = rgb.size() / 3;
   for (std::size_t p = 0; p < pixels; ++p) {
     bool noticeable = false;
     for (int c = 0; c < 3; ++c) {
-      const int d = std::abs(int(rgb[3 * p + c]) - int(golden[3 * p + c]));
+      const int d = std::abs(int(rgb[3 * p + c]) - int(reference[3 * p + c]));
       total += d;
-      noticeable = noticeable || d > kNoticeable;
+      largest = std::max(largest, d);
+      noticeable = noticeable || d > set.noticeable;
     }
     if (noticeable) ++differing;
   }
   const double mean = double(total) / double(rgb.size());
   const double share = double(differing) / double(pixels);
-  if (mean > kMaxMeanDifference || share > kMaxDifferingShare)
+  if (mean > set.maxMeanDifference || share > set.maxDifferingShare)
     return ::testing::AssertionFailure()
            << name << ": mean difference " << mean << ", " << share * 100.0
-           << "% of the pixels differ noticeably; see " << actualPath;
+           << "% of the pixels differ noticeably, largest " << largest << "; see " << actualPath;
   return ::testing::AssertionSuccess();
 }
+
+}  // namespace ormel_test
