@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/each_variable.h"
 #include "engine/node_arena.h"
 #include "engine/probe_node.h"
 #include "engine/variable.h"
@@ -161,12 +162,8 @@ TEST(NodeClassName, VariablesReportTheirClasses) {
     const char* name;
   };
   Variable base(VarTypeInt);
-  zarnRTIVarInt i;
-  zarnRTIVarFloat f;
-  zarnRTIVarVector v;
-  zarnRTIVarColor c;
-  zarnRTIVarFloatSin sine;
-  zarnRTIVarVectorAdd vectorAdd;
+  EachVariable vars;
+  auto& [i, f, v, c, sine, vectorAdd] = vars;
   for (Case k : {Case{&base, "zarnBase"}, Case{&i, "zarnRTIVarInt"}, Case{&f, "zarnRTIVarFloat"},
                  Case{&v, "zarnRTIVarVector"}, Case{&c, "zarnRTIVarColor"},
                  Case{&sine, "zarnRTIVarFloatSin"}, Case{&vectorAdd, "zarnRTIVarVectorAdd"}}) {

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 
+#include "engine/each_variable.h"
 #include "engine/node_arena.h"
 #include "engine/vec_equality.h"
 
@@ -30,12 +31,8 @@ TEST(VariableConstruction, CodesValuesAndOwnParameters) {
     int32_t form;
     const char* parameters;  // head first
   };
-  zarnRTIVarInt i;
-  zarnRTIVarFloat f;
-  zarnRTIVarVector v;
-  zarnRTIVarColor c;
-  zarnRTIVarFloatSin sine;
-  zarnRTIVarVectorAdd vectorAdd;
+  EachVariable vars;
+  auto& [i, f, v, c, sine, vectorAdd] = vars;
   for (Case k : {Case{&i, 19, ""}, Case{&f, 17, ""}, Case{&v, 18, ""}, Case{&c, 21, ""},
                  Case{&sine, 17, "origin radius "}, Case{&vectorAdd, 18, "add origin "}}) {
     EXPECT_EQ(k.variable->kind, NodeKindVariable);
@@ -58,12 +55,8 @@ TEST(VariableConstruction, CodesValuesAndOwnParameters) {
 // Every wrong-typed call on every class: getters give 0, 0.0 or null,
 // setters return their argument or null, and the held value is unchanged.
 TEST(VariableAccess, WrongTypedCallsChangeNothing) {
-  zarnRTIVarInt i;
-  zarnRTIVarFloat f;
-  zarnRTIVarVector v;
-  zarnRTIVarColor c;
-  zarnRTIVarFloatSin sine;
-  zarnRTIVarVectorAdd vectorAdd;
+  EachVariable vars;
+  auto& [i, f, v, c, sine, vectorAdd] = vars;
   i.setInt(8);
   f.setFloat(2.5f);
   v.setVector(1, 2, 3);
