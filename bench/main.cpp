@@ -2,7 +2,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <new>
 #include <string>
@@ -18,18 +17,17 @@ std::map<std::string, BenchArea>& areas() {
   return all;
 }
 
-}  // namespace
-
-// Every allocation is counted, to show that rendering allocates nothing.
-// All plain forms are replaced together, so that whatever form a library
-// allocates with, the matching release goes to the same heap.
-namespace {
 void* countedAllocation(std::size_t size) {
   ++gAllocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
+
 }  // namespace
+
+// Every allocation is counted, to show that rendering allocates nothing.
+// All plain forms are replaced together, so that whatever form a library
+// allocates with, the matching release goes to the same heap.
 
 void* operator new(std::size_t size) { return countedAllocation(size); }
 void* operator new[](std::size_t size) { return countedAllocation(size); }
