@@ -9,9 +9,12 @@
 
 #include <cstdint>
 
+// The largest 16-bit sample, which an output of 1.0 becomes.
+constexpr float kPcmFullScale = 32767.0f;
+
 inline std::int16_t toPcm(float x) {
   if (!(x == x)) return 0;
-  return static_cast<std::int16_t>(x * 32767.0f);
+  return static_cast<std::int16_t>(x * kPcmFullScale);
 }
 
 inline void interleavePcm(const float* left, const float* right, int frames, std::int16_t* out) {
