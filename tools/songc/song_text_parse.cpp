@@ -140,8 +140,8 @@ class FieldReader {
     long n = 0;
     if (!parseWhole(*v, n) || n < 0 || n > 255) {
       std::string known;
-      for (auto n : names)
-        if (!n.empty()) known += (known.empty() ? "" : ", ") + std::string(n);
+      for (auto choiceName : names)
+        if (!choiceName.empty()) known += (known.empty() ? "" : ", ") + std::string(choiceName);
       fail(line_, field(name) + " '" + *v + "' is not one of " + known + " or a number");
     }
     f = static_cast<std::uint8_t>(n);
