@@ -61,6 +61,8 @@ struct FrameGrabRequest {
   std::function<void(StartupStep)> startupStep;
 };
 
+// How long one order step of the song lasts at its tempo; the show clock
+// advances the timeline at this pace when no position source is given.
 constexpr double kSecondsPerOrderStep = 3.837;
 
 // The grabbed frames in frame order; fewer when the show ended earlier.
