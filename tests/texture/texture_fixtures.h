@@ -1,12 +1,23 @@
 // texture_fixtures.h: small images with known content for operator tests.
 #pragma once
 
+#include <GL/gl.h>
+
 #include <cstdint>
 #include <vector>
 
 #include "texture/texture.h"
 
 namespace texture_test {
+
+// The RGBA bytes of a 256 x 256 GL texture, as uploaded (needs a context).
+inline std::vector<unsigned char> readTexture(GLuint name) {
+  std::vector<unsigned char> bytes(256 * 256 * 4);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+  return bytes;
+}
 
 // A generator that computes nothing: its pixels are whatever the test put
 // there, and evaluating it leaves them alone.

@@ -38,14 +38,6 @@ RandomStreamState streamAfter(float seed, int draws) {
   return randomStreamState();
 }
 
-std::vector<unsigned char> uploadedBytes(GLuint name) {
-  std::vector<unsigned char> bytes(256 * 256 * 4);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-  return bytes;
-}
-
 GLint uploadedWidth(GLuint name) {
   GLint width = -1;
   glBindTexture(GL_TEXTURE_2D, name);
@@ -121,7 +113,7 @@ TEST_F(TextureLibrary, UploadsAreTheBytesOfTheirOperators) {
   };
   for (const auto& [slot, texture] : uploads) {
     EXPECT_EQ(texture->evaluated, 1) << slot;
-    EXPECT_EQ(uploadedBytes(gTextureHandles[slot]), bytesOf(*texture)) << slot;
+    EXPECT_EQ(texture_test::readTexture(gTextureHandles[slot]), bytesOf(*texture)) << slot;
   }
   GLint filter = 0;
   glBindTexture(GL_TEXTURE_2D, gTextureHandles[kFlare]);

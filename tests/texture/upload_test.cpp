@@ -12,14 +12,6 @@ namespace {
 
 class Upload : public ormel_test::GlTest {};
 
-std::vector<unsigned char> readTexture(GLuint name) {
-  std::vector<unsigned char> bytes(256 * 256 * 4);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
-  return bytes;
-}
-
 }  // namespace
 
 TEST_F(Upload, NullGivesANameWithoutImage) {
@@ -44,7 +36,7 @@ TEST_F(Upload, SharedStagingBufferIsNeverCleared) {
   const GLuint first = uploadTexture(&large);
   std::vector<unsigned char> expected(256 * 256 * 4);
   large.toBytes(expected.data(), 256, 256, 4);
-  EXPECT_EQ(readTexture(first), expected);
+  EXPECT_EQ(texture_test::readTexture(first), expected);
 
   FixedImage tiny(2, 2);
   tiny.fill({1, 1, 1, 1});
@@ -54,7 +46,7 @@ TEST_F(Upload, SharedStagingBufferIsNeverCleared) {
       for (int c = 0; c < 4; ++c) expected[(x + y * 256) * 4 + c] = 255;
     }
   }
-  EXPECT_EQ(readTexture(second), expected);
+  EXPECT_EQ(texture_test::readTexture(second), expected);
   EXPECT_NE(first, second);
 }
 
@@ -64,7 +56,7 @@ TEST_F(Upload, EvaluatesTheOperatorFirst) {
   } spot;
   const GLuint name = uploadTexture(&spot);
   EXPECT_EQ(spot.evaluated, 1);
-  const std::vector<unsigned char> bytes = readTexture(name);
+  const std::vector<unsigned char> bytes = texture_test::readTexture(name);
   const unsigned char* p = &bytes[(3 + 4 * 256) * 4];
   EXPECT_EQ(p[0], 255);
   EXPECT_EQ(p[1], 127);
