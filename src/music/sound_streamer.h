@@ -36,11 +36,17 @@ struct Song;
 class SoundStreamer {
  public:
   static constexpr std::uint32_t kBufferBytes = 352800;  // two seconds
+  // The lead of the writing over the playing.
   static constexpr int kLatencyMilliseconds = 1000;
+  // The streaming thread's pause between service passes.
   static constexpr int kPassMilliseconds = 20;
+  // The tempo, and with it the block size, until a song sets its own.
   static constexpr int kStartTempo = 100;
+  // Room per channel for one rendered block, whatever the tempo.
   static constexpr std::size_t kChannelSamples = 524288;
+  // preRender stores its blocks in chunks of this many.
   static constexpr int kBlocksPerChunk = 100;
+  // preRender updates the progress title every this many blocks.
   static constexpr int kProgressInterval = 70;
 
   // Opens the sound device, showing its failure messages; the window is
