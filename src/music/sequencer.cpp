@@ -2,7 +2,12 @@
 
 #include "music/synth.h"
 
-int samplesPerTick(int tempo) { return 2646000 / (tempo * 32); }
+namespace {
+constexpr int kSamplesPerMinute = 44100 * 60;
+constexpr int kTicksPerBeat = 32;
+}  // namespace
+
+int samplesPerTick(int tempo) { return kSamplesPerMinute / (tempo * kTicksPerBeat); }
 
 void Sequencer::setTempo(int tempo) {
   samplesPerTick_ = ::samplesPerTick(tempo);
