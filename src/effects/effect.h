@@ -11,11 +11,8 @@
 
 class Effect {
  public:
-  virtual void init(const TextureHandles& textures) { (void)textures; }
-  virtual void render(float time, float delta) {
-    (void)time;
-    (void)delta;
-  }
+  virtual void init(const TextureHandles& /*textures*/) {}
+  virtual void render(float /*time*/, float /*delta*/) {}
 
  protected:
   ~Effect() = default;

@@ -18,9 +18,10 @@
 // It runs on whichever platform backend is installed (platform/backend.h).
 #pragma once
 
+// Virtual-key codes of the keys the show reads (platform/input.h).
 constexpr int kVkEscape = 27;
-constexpr int kVkR = 82;
-constexpr int kVk1 = 49;  // '1'; '7' is kVk1 + 6
+constexpr int kVkR = 'R';
+constexpr int kVk1 = '1';  // '7' is kVk1 + 6
 
 // Opens the window with a current GL context; false after any failure,
 // which has then been reported in a message box.
