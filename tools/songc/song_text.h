@@ -12,7 +12,9 @@
 // describes every line and field.
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "song_block.h"
 #include "song_model.h"
@@ -26,5 +28,11 @@ std::string printSource(const SongModel& song);
 // Note numbers as the source spells them: names C-1 (6) to B-9 (113), a
 // three-digit number for the rest; 0 is "...", 255 the note-off "===".
 std::string noteName(int note);
+
+// A note name is a semitone name and an octave digit; C-1 is note 6, so
+// A-4 is note 51.
+inline constexpr int kNoteNameOffset = 6;
+inline constexpr std::array<std::string_view, 12> kSemitoneNames{"C-", "C#", "D-", "D#", "E-", "F-",
+                                                                 "F#", "G-", "G#", "A-", "A#", "B-"};
 
 }  // namespace songc

@@ -13,7 +13,6 @@ namespace songc {
 namespace {
 
 constexpr int kNoteOff = 255;
-constexpr int kNoteNameOffset = 6;  // C-1 is note 6, so A-4 is note 51
 constexpr int kDefaultLength = 64;
 constexpr int kDelayRingBlocks = 128;  // delay + distance must fit the ring
 constexpr std::size_t kMaxTrackLength = 65535;
@@ -79,8 +78,6 @@ int hexByte(int line, std::string_view s, std::string_view what) {
 
 // Note names: letter, '-' or '#', octave digit; or a three-digit number.
 int noteNumber(int line, std::string_view s, bool allowEnds) {
-  static constexpr std::string_view kNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
-                                                  "F#", "G-", "G#", "A-", "A#", "B-"};
   const int lo = allowEnds ? 0 : 1;
   const int hi = allowEnds ? 255 : 254;
   if (s.size() == 3 && s[0] >= '0' && s[0] <= '9') {
@@ -91,7 +88,7 @@ int noteNumber(int line, std::string_view s, bool allowEnds) {
   }
   if (s.size() == 3 && s[2] >= '0' && s[2] <= '9') {
     for (int semitone = 0; semitone < 12; ++semitone) {
-      if (s.substr(0, 2) != kNames[semitone]) continue;
+      if (s.substr(0, 2) != kSemitoneNames[semitone]) continue;
       int n = 12 * (s[2] - '0') + semitone - kNoteNameOffset;
       if (n < lo || n > hi) fail(line, "note " + std::string(s) + " out of range (G-0 to B-9)");
       return n;

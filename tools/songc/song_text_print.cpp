@@ -157,16 +157,13 @@ void printPattern(std::ostream& out, const PatternRecord& p) {
 }  // namespace
 
 std::string noteName(int note) {
-  static constexpr const char* kNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
-                                             "F#", "G-", "G#", "A-", "A#", "B-"};
-  constexpr int kOffset = 6;  // C-1 is note 6
-  if (note < 12 * 1 - kOffset || note > 12 * 9 + 11 - kOffset) {
+  if (note < 12 * 1 - kNoteNameOffset || note > 12 * 9 + 11 - kNoteNameOffset) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%03d", note);
     return buf;
   }
-  int n = note + kOffset;
-  return std::string(kNames[n % 12]) + std::to_string(n / 12);
+  int n = note + kNoteNameOffset;
+  return std::string(kSemitoneNames[n % 12]) + std::to_string(n / 12);
 }
 
 std::string printSource(const SongModel& s) {
