@@ -32,9 +32,7 @@
 #include <vector>
 
 #include "bench.h"
-#include "platform/backend.h"
-#include "platform/virtual_backend.h"
-#include "shell/main_loop.h"
+#include "shell/frame_grab.h"
 #include "shell/window_framework.h"
 
 extern char** environ;
@@ -67,15 +65,16 @@ double percentile(std::vector<double> values, double fraction) {
 }
 
 void runShowHere(BenchOutput& out) {
-  platform::VirtualBackend backend;
-  backend.setFrameRate(kFramesPerSecond);
-  backend.setWindowSize(kWidth, kHeight);
+  FrameGrabRequest request;
+  request.width = kWidth;
+  request.height = kHeight;
+  request.framesPerSecond = kFramesPerSecond;
   const auto seconds = [](int frame) { return static_cast<double>(frame) / kFramesPerSecond; };
   for (int e = 0; e < kEffects; ++e) {
-    backend.pressKey(seconds(kRunFrames * (e + 1)), kVk1 + e);
-    backend.releaseKey(seconds(kRunFrames * (e + 2)), kVk1 + e);
+    request.keys.push_back({seconds(kRunFrames * (e + 1)), kVk1 + e, true});
+    request.keys.push_back({seconds(kRunFrames * (e + 2)), kVk1 + e, false});
   }
-  backend.pressKey(seconds(kRunFrames * (kEffects + 1)), kVkEscape);
+  request.keys.push_back({seconds(kRunFrames * (kEffects + 1)), kVkEscape, true});
 
   // Samples by effect index + 1 (0: the empty frame).
   std::vector<std::vector<double>> frameMs(kEffects + 1);
@@ -83,26 +82,23 @@ void runShowHere(BenchOutput& out) {
   Clock::time_point lastSwap;
   int lastEffect = -2;
   int runLength = 0;
-  backend.setBeforeSwap([&] {
+  request.beforeSwap = [&](int frame, int effect) {
     glFinish();
     const Clock::time_point now = Clock::now();
-    const int effect = currentEffectIndex();
     runLength = effect == lastEffect ? runLength + 1 : 0;
     lastEffect = effect;
-    if (backend.swapCount() > 0 && runLength >= kWarmUpFrames && effect >= -1 && effect < kEffects)
+    if (frame > 0 && runLength >= kWarmUpFrames && effect >= -1 && effect < kEffects)
       frameMs[effect + 1].push_back(milliseconds(now - lastSwap));
     lastSwap = now;
-  });
+  };
 
   Clock::time_point steps[4];
-  ShowOptions options;
-  options.position = [] { return kNoTimelinePosition; };
-  options.startupStep = [&steps](StartupStep step) { steps[static_cast<int>(step)] = Clock::now(); };
+  request.position = [] { return kNoTimelinePosition; };
+  request.startupStep = [&steps](StartupStep step) { steps[static_cast<int>(step)] = Clock::now(); };
 
-  platform::setBackend(&backend);
+  int status = -1;
   const Clock::time_point start = Clock::now();
-  const int status = runShow(options);
-  platform::setBackend(nullptr);
+  grabFrames(request, &status);
   if (status != 0) {
     out.line("show_failed_status", status, "status");
     return;
