@@ -15,13 +15,7 @@ fi
 # No screen: the show runs on a private virtual one and is recorded to
 # ormel.mp4 (a directory of PNG frames and soundtrack.wav without ffmpeg).
 echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): recording the show instead."
-display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
-for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-[ -s "$display_file" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$display_file")"
+start_private_display
 export SDL_AUDIODRIVER=dummy
 
 build/bin/ormel-capture ormel.mp4

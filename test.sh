@@ -10,23 +10,8 @@ cd "$(dirname "$0")"
 
 ensure_packages
 
-xvfb_pid=
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-}
-trap cleanup EXIT
-
 if [ -z "${DISPLAY:-}" ]; then
-  display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
-  [ -s "$display_file" ] || { echo "Xvfb did not start"; exit 1; }
-  export DISPLAY=":$(head -n1 "$display_file")"
-  rm -f "$display_file"
+  start_private_display
   echo "Tests use a private X server on $DISPLAY"
 fi
 export SDL_AUDIODRIVER=dummy
