@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/random_stream.h"
+#include "scene/render_helpers.h"
 
 PastMemoriesEffect gPastMemoriesEffect;
 
@@ -21,8 +22,6 @@ constexpr float kWorldPerLattice = 4.0f;
 constexpr float kDrawThreshold = 1.0f;
 
 constexpr float kTint[3] = {0.75f, 0.75f, 1.0f};
-constexpr float kQuadTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-constexpr float kCornerSigns[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 
 }  // namespace
 
@@ -89,8 +88,7 @@ void PastMemoriesEffect::sampleField() {
   }
 }
 
-// Camera-facing squares from the modelview's first two rows, as for every
-// billboard cloud of the show: corner k = position + ck * v / 2.
+// One batch of squares facing the eye, each as large as the field value.
 void PastMemoriesEffect::drawBillboards() {
   glColor3f(kTint[0], kTint[1], kTint[2]);
   glEnable(GL_BLEND);
@@ -99,16 +97,8 @@ void PastMemoriesEffect::drawBillboards() {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, billboardTexture_);
 
-  GLfloat m[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, m);
-  float corner[4][3];
-  for (int k = 0; k < 4; ++k) {
-    corner[k][0] = kCornerSigns[k][0] * m[0] + kCornerSigns[k][1] * m[1];
-    corner[k][1] = kCornerSigns[k][0] * m[4] + kCornerSigns[k][1] * m[5];
-    corner[k][2] = kCornerSigns[k][0] * m[8] + kCornerSigns[k][1] * m[9];
-  }
-  glPushMatrix();
-
+  float corners[4][3];
+  facingCorners(corners);
   glBegin(GL_QUADS);
   const float* value = field_.data();
   for (int gz = 0; gz < kLattice; ++gz) {
@@ -119,17 +109,12 @@ void PastMemoriesEffect::drawBillboards() {
         const float px = kWorldPerLattice * static_cast<float>(gx - kLatticeHalf);
         const float py = kWorldPerLattice * static_cast<float>(gy - kLatticeHalf);
         const float pz = kWorldPerLattice * static_cast<float>(gz - kLatticeHalf);
-        const float half = v / 2.0f;
-        for (int k = 0; k < 4; ++k) {
-          glTexCoord2f(kQuadTexCoords[k][0], kQuadTexCoords[k][1]);
-          glVertex3f(px + corner[k][0] * half, py + corner[k][1] * half, pz + corner[k][2] * half);
-        }
+        emitFacingSquare(corners, px, py, pz, v / 2.0f);
       }
     }
   }
   glEnd();
 
-  glPopMatrix();
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);

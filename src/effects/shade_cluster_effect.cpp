@@ -55,8 +55,6 @@ constexpr float kGreetingX = -4.0f;
 constexpr float kGreetingY = -2.5f;
 constexpr float kGreetingZ = -5.0f;
 
-constexpr float kQuadTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-
 }  // namespace
 
 const char* ShadeClusterEffect::greeting(int index) { return kGreetings[index]; }
@@ -126,29 +124,14 @@ void ShadeClusterEffect::drawBackdrop(float time) {
   glPopMatrix();
 }
 
-// The eye's right and up axes in object space are the first two rows of the
-// modelview, so squares spanned by them face the camera:
-//     corner k = position + ck * size / 2,
-//     c0 = -right - up, c1 = right - up, c2 = right + up, c3 = -right + up.
+// Every lit cell is a square facing the eye, all in one batch.
 void ShadeClusterEffect::drawCloud() {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
   glDisable(GL_DEPTH_TEST);
 
-  GLfloat m[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, m);
-  const float right[3] = {m[0], m[4], m[8]};
-  const float up[3] = {m[1], m[5], m[9]};
-  constexpr float kSigns[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  float corner[4][3];
-  for (int k = 0; k < 4; ++k) {
-    for (int a = 0; a < 3; ++a) {
-      const float c = kSigns[k][0] * right[a] + kSigns[k][1] * up[a];
-      corner[k][a] = c * kSpriteSize / 2.0f;
-    }
-  }
-  glPushMatrix();
-
+  float corners[4][3];
+  facingCorners(corners);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, spriteTexture_);
   glBegin(GL_QUADS);
@@ -162,10 +145,7 @@ void ShadeClusterEffect::drawCloud() {
         if (!(c->g > kGreenThreshold)) continue;
         const float px = cellPosition_[x];
         glColor3f(c->r, c->g, c->b);
-        for (int k = 0; k < 4; ++k) {
-          glTexCoord2f(kQuadTexCoords[k][0], kQuadTexCoords[k][1]);
-          glVertex3f(px + corner[k][0], py + corner[k][1], pz + corner[k][2]);
-        }
+        emitFacingSquare(corners, px, py, pz, kSpriteSize / 2.0f);
         ++lit;
       }
     }
@@ -174,7 +154,6 @@ void ShadeClusterEffect::drawCloud() {
   density = static_cast<float>(lit) * kDensityPerCell;
   glEnd();
 
-  glPopMatrix();
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);

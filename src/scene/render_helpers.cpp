@@ -1,5 +1,6 @@
-// render_helpers.cpp: blend and cull modes, the camera-facing sprite, the
-// textured rectangle and the capture of the back buffer into a texture.
+// render_helpers.cpp: blend and cull modes, the camera-facing sprite and
+// its corners, the textured rectangle and the capture of the back buffer
+// into a texture.
 #include "scene/render_helpers.h"
 
 #include "engine/vec_math.h"
@@ -42,16 +43,35 @@ void applyCullMode(int mode) {
   }
 }
 
+namespace {
+constexpr float kCornerUVs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+}  // namespace
+
 // The eye's x and y axes in object coordinates are the first two rows of
 // the modelview's rotation part (column-major: m0 m4 m8 and m1 m5 m9), so
 // corners offset along them span a square that always faces the eye:
 //
 //     c0 = -right - up   c1 = right - up   c2 = right + up   c3 = -right + up
-//     corner k = position + ck * size / 2
-void drawSprite(const Vec3* position, float size, GLuint texture, int blend) {
+//     corner k = centre + ck * half
+void facingCorners(float corners[4][3]) {
   static const float kCornerSigns[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  static const float kCornerUVs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  GLfloat m[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, m);
+  for (int k = 0; k < 4; ++k) {
+    const float sr = kCornerSigns[k][0];
+    const float su = kCornerSigns[k][1];
+    for (int a = 0; a < 3; ++a) corners[k][a] = sr * m[4 * a] + su * m[4 * a + 1];
+  }
+}
 
+void emitFacingSquare(const float corners[4][3], float x, float y, float z, float half) {
+  for (int k = 0; k < 4; ++k) {
+    glTexCoord2f(kCornerUVs[k][0], kCornerUVs[k][1]);
+    glVertex3f(x + corners[k][0] * half, y + corners[k][1] * half, z + corners[k][2] * half);
+  }
+}
+
+void drawSprite(const Vec3* position, float size, GLuint texture, int blend) {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture);
   applyBlendMode(blend);
@@ -60,24 +80,11 @@ void drawSprite(const Vec3* position, float size, GLuint texture, int blend) {
   glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
   glDepthMask(GL_FALSE);
 
-  GLfloat m[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, m);
-  const float half = size * 0.5f;
-  const float right[3] = {m[0], m[4], m[8]};
-  const float up[3] = {m[1], m[5], m[9]};
-
-  glPushMatrix();
+  float corners[4][3];
+  facingCorners(corners);
   glBegin(GL_QUADS);
-  for (int k = 0; k < 4; ++k) {
-    const float sr = kCornerSigns[k][0];
-    const float su = kCornerSigns[k][1];
-    glTexCoord2f(kCornerUVs[k][0], kCornerUVs[k][1]);
-    glVertex3f(position->x + (sr * right[0] + su * up[0]) * half,
-               position->y + (sr * right[1] + su * up[1]) * half,
-               position->z + (sr * right[2] + su * up[2]) * half);
-  }
+  emitFacingSquare(corners, position->x, position->y, position->z, size * 0.5f);
   glEnd();
-  glPopMatrix();
 
   glDisable(GL_TEXTURE_2D);
   if (blend != 0) glDisable(GL_BLEND);

@@ -1,7 +1,7 @@
 // render_helpers.h: the immediate-mode helpers that scene nodes, effects and
 // the main loop share: numbered blend and cull modes, the camera-facing
-// sprite, the textured rectangle and the copy of the back buffer into a
-// texture.
+// sprite and its corners for batches, the textured rectangle and the copy
+// of the back buffer into a texture.
 //
 //     applyBlendMode(1);                       // additive
 //     drawSprite(&position, 2.0f, flare, 1);   // glowing dot, depth-tested
@@ -19,6 +19,14 @@ void applyCullMode(int mode);
 // A textured square of side size centred on position, facing the eye,
 // depth-tested but not writing depth.
 void drawSprite(const Vec3* position, float size, GLuint texture, int blend);
+// For clouds of camera-facing squares drawn in one batch: the offsets
+// -right - up, right - up, right + up, -right + up of the eye's axes read
+// from the current modelview, counter-clockwise from the lower left, and,
+// between glBegin(GL_QUADS) and glEnd(), the square of half side half
+// centred on (x, y, z) spanned by them, carrying the whole texture as
+// emitTexturedRect does. drawSprite is one such square.
+void facingCorners(float corners[4][3]);
+void emitFacingSquare(const float corners[4][3], float x, float y, float z, float half);
 // Between glBegin(GL_QUADS) and glEnd(): the four corners of a rectangle of
 // half extents halfWidth x halfHeight centred on the view axis at depth z,
 // counter-clockwise from the lower left, carrying the whole texture
