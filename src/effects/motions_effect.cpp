@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "scene/render_helpers.h"
+
 MotionsEffect gMotionsEffect;
 
 namespace {
@@ -31,8 +33,6 @@ constexpr float kRingWaveStep = 0.39269908125f;   // close to pi / 8
 constexpr float kPoleWaveStep = 0.7853981625f;    // close to pi / 4
 constexpr float kCageGrey = 0.4f;
 constexpr float kCageLineWidth = 3.0f;
-
-constexpr float kQuadTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 // A box of half-extents (a, b, c) as six quads, each with its normal and
 // its corners counter-clockwise seen from outside.
@@ -229,14 +229,7 @@ void MotionsEffect::drawBlob(float t) {
     glLoadMatrixf(m);
     const float w = blobW_[i];
     glBegin(GL_QUADS);
-    glTexCoord2f(kQuadTexCoords[0][0], kQuadTexCoords[0][1]);
-    glVertex3f(-w, -w, 0.0f);
-    glTexCoord2f(kQuadTexCoords[1][0], kQuadTexCoords[1][1]);
-    glVertex3f(w, -w, 0.0f);
-    glTexCoord2f(kQuadTexCoords[2][0], kQuadTexCoords[2][1]);
-    glVertex3f(w, w, 0.0f);
-    glTexCoord2f(kQuadTexCoords[3][0], kQuadTexCoords[3][1]);
-    glVertex3f(-w, w, 0.0f);
+    emitTexturedRect(w, w, 0.0f);
     glEnd();
     glPopMatrix();
   }
