@@ -339,17 +339,26 @@ class Parser {
     reader.finish();
     song_.tracks.push_back({i, std::vector<OrderEntry>(length, OrderEntry{})});
     trackLines_.push_back(line);
-    stepsSeen_.assign(length, false);
+    numbersSeen_.assign(length, false);
+  }
+
+  // The step or row number that opens a numbered line: below the length of
+  // the track or pattern it belongs to (`beyond` names that length) and not
+  // given before.
+  std::size_t lineNumber(int line, const std::string& token, const char* what, const std::string& beyond) {
+    const long at = wholeIn(line, token, 0, 65535, what);
+    if (at >= static_cast<long>(numbersSeen_.size()))
+      fail(line, std::string(what) + " " + token + " beyond " + beyond);
+    if (numbersSeen_[at]) fail(line, std::string(what) + " " + token + " given twice");
+    numbersSeen_[at] = true;
+    return static_cast<std::size_t>(at);
   }
 
   // STEP PATTERN TRANSPOSE [CTL:START>END | CTL:VALUE]... [r=BYTE]
   void orderLine(int line, const std::vector<std::string>& t) {
     auto& track = song_.tracks.back();
-    long step = wholeIn(line, t[0], 0, 65535, "step");
-    if (step >= static_cast<long>(track.entries.size()))
-      fail(line, "step " + t[0] + " beyond the track's length " + std::to_string(track.entries.size()));
-    if (stepsSeen_[step]) fail(line, "step " + t[0] + " given twice");
-    stepsSeen_[step] = true;
+    const std::size_t step =
+        lineNumber(line, t[0], "step", "the track's length " + std::to_string(track.entries.size()));
     if (t.size() < 3) fail(line, "an order step needs a pattern (or -) and a transpose");
     OrderEntry e{};
     e[0] = t[1] == "-" ? 0 : static_cast<std::uint8_t>(wholeIn(line, t[1], 0, kPatternSlots - 1, "pattern"));
@@ -387,17 +396,14 @@ class Parser {
     if (rows > kMaxPatternRows)
       fail(line, "pattern longer than 64 rows (" + std::to_string(rows) + ")");
     song_.patterns.push_back({i, std::vector<PatternRow>(rows, PatternRow{})});
-    rowsSeen_.assign(rows, false);
+    numbersSeen_.assign(rows, false);
   }
 
   // ROW cell | cell | ...; a cell is NOTE VELOCITY COMMAND VALUE or empty.
   void rowLine(int line, const std::vector<std::string>& t) {
     auto& pattern = song_.patterns.back();
-    long row = wholeIn(line, t[0], 0, 65535, "row");
-    if (row >= static_cast<long>(pattern.rows.size()))
-      fail(line, "row " + t[0] + " beyond the pattern's " + std::to_string(pattern.rows.size()) + " rows");
-    if (rowsSeen_[row]) fail(line, "row " + t[0] + " given twice");
-    rowsSeen_[row] = true;
+    const std::size_t row =
+        lineNumber(line, t[0], "row", "the pattern's " + std::to_string(pattern.rows.size()) + " rows");
     std::vector<std::vector<std::string>> cells(1);
     for (std::size_t i = 1; i < t.size(); ++i) {
       if (t[i] == "|") cells.emplace_back();
@@ -443,8 +449,9 @@ class Parser {
   InstrumentRecord* current_ = nullptr;
   int layerLine_ = 0;
   std::vector<int> trackLines_;
-  std::vector<bool> stepsSeen_;
-  std::vector<bool> rowsSeen_;
+  // The steps of the current track or the rows of the current pattern
+  // given so far; its size is the track's length or the pattern's rows.
+  std::vector<bool> numbersSeen_;
 };
 
 }  // namespace
