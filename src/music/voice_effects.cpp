@@ -1,5 +1,6 @@
 #include "music/voice_effects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "music/synth_stream.h"
@@ -7,6 +8,26 @@
 namespace {
 constexpr float kMinCutoff = 0.004f;
 constexpr float kMaxCutoff = 1.0f;
+
+// One block of the state-variable filter with the mode fixed for the whole
+// block; a mode past the notch runs the filter and leaves the samples as
+// they are.
+template <int Mode>
+void filterBlock(float* x, int n, float f, float df, float gain, float damp, float& low, float& band) {
+  float lo = low, bp = band;
+  for (int i = 0; i < n; ++i) {
+    lo = lo + f * bp;
+    const float hp = gain * x[i] - lo - damp * bp;
+    bp = bp + f * hp;
+    if constexpr (Mode == 0) x[i] = lo;
+    if constexpr (Mode == 1) x[i] = hp;
+    if constexpr (Mode == 2) x[i] = bp;
+    if constexpr (Mode == 3) x[i] = lo + hp;
+    f = f + df;
+  }
+  low = lo;
+  band = bp;
+}
 }  // namespace
 
 // --- Filter -----------------------------------------------------------------
@@ -46,30 +67,20 @@ void Filter::process(float* x) {
   }
   f0 += params.cutoff;
   f1 += params.cutoff;
-  f0 = f0 < kMinCutoff ? kMinCutoff : (f0 > kMaxCutoff ? kMaxCutoff : f0);
-  f1 = f1 < kMinCutoff ? kMinCutoff : (f1 > kMaxCutoff ? kMaxCutoff : f1);
+  f0 = std::clamp(f0, kMinCutoff, kMaxCutoff);
+  f1 = std::clamp(f1, kMinCutoff, kMaxCutoff);
 
   const int n = blockSize;
   const float damp = 1.0f - params.resonance;
   const float gain = params.inputGain;
   const float df = (f1 - f0) / static_cast<float>(n);
-  float f = f0;
-  float lo = low, bp = band;
-  for (int i = 0; i < n; ++i) {
-    lo = lo + f * bp;
-    const float hp = gain * x[i] - lo - damp * bp;
-    bp = bp + f * hp;
-    switch (params.mode) {
-      case 0: x[i] = lo; break;
-      case 1: x[i] = hp; break;
-      case 2: x[i] = bp; break;
-      case 3: x[i] = lo + hp; break;
-      default: break;
-    }
-    f = f + df;
+  switch (params.mode) {
+    case 0: return filterBlock<0>(x, n, f0, df, gain, damp, low, band);
+    case 1: return filterBlock<1>(x, n, f0, df, gain, damp, low, band);
+    case 2: return filterBlock<2>(x, n, f0, df, gain, damp, low, band);
+    case 3: return filterBlock<3>(x, n, f0, df, gain, damp, low, band);
+    default: return filterBlock<-1>(x, n, f0, df, gain, damp, low, band);
   }
-  low = lo;
-  band = bp;
 }
 
 std::unique_ptr<VoiceEffect> Filter::cloneParameters() const {
