@@ -86,83 +86,79 @@ void zarnMeshUVMap::mapPlanar() {
   }
 }
 
-// u = (theta + pi) / 2pi * widthwrap around the axis, v = 0.5 - height
-// along it in units of "size".
-void zarnMeshUVMap::mapCylindrical() {
-  const UVMapAxis a = uvMapAxis(axis);
+// The wrapping projections: every face corner gets project(position -
+// center), then the face is mended where it straddles the wrap-around.
+template <typename Projection>
+void zarnMeshUVMap::mapWrapping(Projection project) {
   const int n = cornersPerFace();
   for (int f = 0; f < faceCount; ++f) {
     int32_t* corners = faceCorners(f);
-    float cornerU[4] = {0, 0, 0, 0};
     for (int k = 0; k < n; ++k) {
       MeshVertex& vertex = vertices[corners[k]];
       Vec3 d;
       sub(d, vertex.position, center);
-      float theta = 0, h = 0;
-      switch (a) {
-        case UVAxisX:
-          theta = -std::atan2(d.z, -d.y);
-          h = d.x / size.x;
-          break;
-        case UVAxisY:
-          theta = -std::atan2(-d.x, d.z);
-          h = d.y / size.y;
-          break;
-        case UVAxisZ:
-          theta = -std::atan2(-d.x, -d.y);
-          h = d.z / size.z;
-          break;
-      }
-      const float u = (theta + kMeshPi) * kInverseTwoPi * widthWrap;
-      vertex.uv = {u, 0.5f - h};
-      cornerU[k] = u;
+      vertex.uv = project(d);
     }
-    fixSeam(corners, cornerU);
+    fixSeam(corners);
   }
+}
+
+// u = (theta + pi) / 2pi * widthwrap around the axis, v = 0.5 - height
+// along it in units of "size".
+void zarnMeshUVMap::mapCylindrical() {
+  const UVMapAxis a = uvMapAxis(axis);
+  mapWrapping([&](const Vec3& d) {
+    float theta = 0, h = 0;
+    switch (a) {
+      case UVAxisX:
+        theta = -std::atan2(d.z, -d.y);
+        h = d.x / size.x;
+        break;
+      case UVAxisY:
+        theta = -std::atan2(-d.x, d.z);
+        h = d.y / size.y;
+        break;
+      case UVAxisZ:
+        theta = -std::atan2(-d.x, -d.y);
+        h = d.z / size.z;
+        break;
+    }
+    const float u = (theta + kMeshPi) * kInverseTwoPi * widthWrap;
+    return MeshTexCoord{u, 0.5f - h};
+  });
 }
 
 // Longitude and latitude about the axis; b is the coordinate along it.
 // The poles get u = 0 and v = the latitude angle itself (then clamped).
 void zarnMeshUVMap::mapSpherical() {
   const UVMapAxis a = uvMapAxis(axis);
-  const int n = cornersPerFace();
-  for (int f = 0; f < faceCount; ++f) {
-    int32_t* corners = faceCorners(f);
-    float cornerU[4] = {0, 0, 0, 0};
-    for (int k = 0; k < n; ++k) {
-      MeshVertex& vertex = vertices[corners[k]];
-      Vec3 d;
-      sub(d, vertex.position, center);
-      float pa = 0, pb = 0, pe = 0;
-      switch (a) {
-        case UVAxisX: pa = -d.z; pb = d.x; pe = -d.y; break;
-        case UVAxisY: pa = d.x; pb = d.y; pe = d.z; break;
-        case UVAxisZ: pa = d.x; pb = d.z; pe = -d.y; break;
-      }
-      float u, v;
-      if (pa == 0.0f && pe == 0.0f) {
-        u = 0.0f;
-        v = pb == 0.0f ? 0.0f : pb > 0.0f ? kMeshHalfPi : -kMeshHalfPi;
-      } else {
-        u = std::atan2(pa, -pe) / kMeshTwoPi + 0.5f;
-        v = 0.5f - std::atan2(pb, std::sqrt(pa * pa + pe * pe)) / kMeshPi;
-      }
-      if (u > 1.0f) u = 1.0f;
-      if (v > 1.0f) v = 1.0f;
-      u = u * widthWrap;
-      v = v * heightWrap;
-      vertex.uv = {u, v};
-      cornerU[k] = u;
+  mapWrapping([&](const Vec3& d) {
+    float pa = 0, pb = 0, pe = 0;
+    switch (a) {
+      case UVAxisX: pa = -d.z; pb = d.x; pe = -d.y; break;
+      case UVAxisY: pa = d.x; pb = d.y; pe = d.z; break;
+      case UVAxisZ: pa = d.x; pb = d.z; pe = -d.y; break;
     }
-    fixSeam(corners, cornerU);
-  }
+    float u, v;
+    if (pa == 0.0f && pe == 0.0f) {
+      u = 0.0f;
+      v = pb == 0.0f ? 0.0f : pb > 0.0f ? kMeshHalfPi : -kMeshHalfPi;
+    } else {
+      u = std::atan2(pa, -pe) / kMeshTwoPi + 0.5f;
+      v = 0.5f - std::atan2(pb, std::sqrt(pa * pa + pe * pe)) / kMeshPi;
+    }
+    if (u > 1.0f) u = 1.0f;
+    if (v > 1.0f) v = 1.0f;
+    return MeshTexCoord{u * widthWrap, v * heightWrap};
+  });
 }
 
 // A face straddling the wrap-around has corners near u = 0 and near
 // u = widthwrap: its low corners get private copies shifted up one turn.
 // Only the first three corners decide what "high" is.
-void zarnMeshUVMap::fixSeam(int32_t* corners, const float* cornerU) {
-  const float highest = std::max(std::max(cornerU[0], cornerU[1]), cornerU[2]);
+void zarnMeshUVMap::fixSeam(int32_t* corners) {
+  const float highest = std::max({vertices[corners[0]].uv.u, vertices[corners[1]].uv.u,
+                                  vertices[corners[2]].uv.u});
   const int n = cornersPerFace();
   for (int k = 0; k < n; ++k) {
     if (highest - vertices[corners[k]].uv.u > kSeamThreshold) {

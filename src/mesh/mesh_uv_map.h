@@ -43,7 +43,9 @@ class zarnMeshUVMap : public MeshModifier {
   void mapPlanar();
   void mapCylindrical();
   void mapSpherical();
+  template <typename Projection>
+  void mapWrapping(Projection project);
   void mapBox();
   void mapFixedCorners();
-  void fixSeam(int32_t* corners, const float* cornerU);
+  void fixSeam(int32_t* corners);
 };
