@@ -2,20 +2,15 @@
 
 #include "effects/caption_fader.h"
 #include "effects/text3d.h"
-#include "platform/window.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cmath>
 
 namespace {
 
 // Captions sit low on the screen, ten units in front of the eye, seen
-// through their own 60 degree perspective whatever the effect used.
-constexpr float kFieldOfView = 60.0f;
-constexpr float kNear = 1.0f;
-constexpr float kFar = 100.0f;
+// through the lettering's own perspective whatever the effect used.
 constexpr float kBaselineY = -5.5f;
 constexpr float kDepth = -10.0f;
 // Added onto what is already on screen, at half the fader's brightness.
@@ -53,19 +48,8 @@ CaptionFader gFaders[kCaptionCount];
 // the last frame that had one.
 float gAspect = 640.0f / 480.0f;
 
-void setCaptionProjection() {
-  int width = 0, height = 0;
-  platform::getClientSize(&width, &height);
-  if (height > 0) gAspect = static_cast<float>(width) / static_cast<float>(height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(kFieldOfView, gAspect, kNear, kFar);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-}
-
 void beginCaption(CaptionIndex index) {
-  setCaptionProjection();
+  setLetteringProjection(&gAspect);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);

@@ -14,7 +14,6 @@
 #include "mesh/mesh_generators.h"
 #include "mesh/mesh_topology.h"
 #include "mesh/mesh_uv_map.h"
-#include "platform/window.h"
 #include "scene/material.h"
 #include "scene/mesh_display.h"
 #include "scene/scene_transform.h"
@@ -58,7 +57,7 @@ constexpr float kFogEnd = 10000.0f;
 
 // Credits: each name fades in after its delay, holds for a second and
 // fades out; they sit in a row five units in front of the eye, seen
-// through a 60 degree perspective of their own.
+// through the lettering's own perspective.
 struct Credit {
   const char* text;
   float delay;  // seconds of drawing before the fade-in
@@ -74,10 +73,6 @@ constexpr Credit kCredits[LakeEffect::kCreditCount] = {
 constexpr float kCreditY = 0.5f;
 constexpr float kCreditZ = -5.0f;
 constexpr int kLastCredit = LakeEffect::kCreditCount - 1;
-
-constexpr double kOverlayFieldOfView = 60.0;
-constexpr double kOverlayNear = 1.0;
-constexpr double kOverlayFar = 100.0;
 
 // The rule: a 2 pixel line across the screen just above the centre.
 constexpr float kRuleWidth = 2.0f;
@@ -208,15 +203,7 @@ void LakeEffect::render(float time, float delta) {
 }
 
 void LakeEffect::drawCredits(float delta) {
-  int width = 0, height = 0;
-  platform::getClientSize(&width, &height);
-  // A minimised window has no height; keep the shape of the last frame.
-  if (height > 0) aspect_ = static_cast<float>(width) / static_cast<float>(height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(kOverlayFieldOfView, aspect_, kOverlayNear, kOverlayFar);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  setLetteringProjection(&aspect_);
 
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);

@@ -1,12 +1,9 @@
 #include "effects/shade_cluster_effect.h"
 
-#include <GL/glu.h>
-
 #include <algorithm>
 #include <cstdlib>
 
 #include "engine/random_stream.h"
-#include "platform/window.h"
 #include "scene/render_helpers.h"
 
 ShadeClusterEffect gShadeClusterEffect;
@@ -47,10 +44,7 @@ constexpr float kBackdropTurn = -5.0f;
 constexpr float kBackdropGrey = 0.5f;
 
 // Greetings sit left of centre below the middle, five units away, under
-// their own 60 degree perspective.
-constexpr double kGreetingFieldOfView = 60.0;
-constexpr double kGreetingNear = 1.0;
-constexpr double kGreetingFar = 100.0;
+// the lettering's own perspective.
 constexpr float kGreetingX = -4.0f;
 constexpr float kGreetingY = -2.5f;
 constexpr float kGreetingZ = -5.0f;
@@ -162,15 +156,7 @@ void ShadeClusterEffect::drawCloud() {
 // All names share one place; each fader shows its name for a moment, the
 // next one rising while the previous one fades.
 void ShadeClusterEffect::drawGreetings(float delta) {
-  int width = 0, height = 0;
-  platform::getClientSize(&width, &height);
-  // A minimised window has no height: keep the shape of the last frame.
-  if (height > 0) greetingAspect_ = static_cast<float>(width) / static_cast<float>(height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(kGreetingFieldOfView, greetingAspect_, kGreetingNear, kGreetingFar);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  setLetteringProjection(&greetingAspect_);
 
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);

@@ -1,6 +1,9 @@
 #include "effects/text3d.h"
 
+#include <GL/glu.h>
+
 #include "platform/outline_font.h"
+#include "platform/window.h"
 
 #include <cstring>
 
@@ -19,7 +22,22 @@ SharedFont gFont;
 
 bool hasGlyph(unsigned char code) { return code < platform::kOutlineGlyphCount; }
 
+constexpr double kLetteringFieldOfView = 60.0;
+constexpr double kLetteringNear = 1.0;
+constexpr double kLetteringFar = 100.0;
+
 }  // namespace
+
+void setLetteringProjection(float* aspect) {
+  int width = 0, height = 0;
+  platform::getClientSize(&width, &height);
+  if (height > 0) *aspect = static_cast<float>(width) / static_cast<float>(height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(kLetteringFieldOfView, *aspect, kLetteringNear, kLetteringFar);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
 
 void Text3D::init() {
   if (gFont.created) return;

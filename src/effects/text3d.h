@@ -17,6 +17,12 @@
 
 #include <GL/gl.h>
 
+// The view that captions, credits and greetings are laid out in: a 60
+// degree perspective from 1 to 100 at the window's shape, with identity
+// modelview. *aspect is the caller's width / height of the last frame; a
+// minimised window, which has no height, keeps it.
+void setLetteringProjection(float* aspect);
+
 class Text3D {
  public:
   // Creates the shared font on the first call of the process; later calls
