@@ -4,20 +4,22 @@
 // a list), note (a key) or slot (a modulation slot "SOURCE:AMOUNT").
 #pragma once
 
-#include <array>
+#include <span>
 #include <string_view>
 
 #include "song_model.h"
 
 namespace songc {
 
-using Names = std::array<std::string_view, 6>;
+// The names of a choice's values 0, 1, ...; a value past the end is
+// written as its number.
+using Names = std::span<const std::string_view>;
 
-inline constexpr Names kOscillatorWaves{"sine", "pulse", "none", "tri", "stepnoise", "cyclenoise"};
-inline constexpr Names kLfoWaves{"sine", "saw", "square", "tri", "randstep", "randramp"};
-inline constexpr Names kFilterModes{"lowpass", "highpass", "bandpass", "notch", "", ""};
-inline constexpr Names kDistortionModes{"clip", "soft", "sine", "", "", ""};
-inline constexpr Names kMixModes{"cross", "ring", "", "", "", ""};
+inline constexpr std::string_view kOscillatorWaves[] = {"sine", "pulse", "none", "tri", "stepnoise", "cyclenoise"};
+inline constexpr std::string_view kLfoWaves[] = {"sine", "saw", "square", "tri", "randstep", "randramp"};
+inline constexpr std::string_view kFilterModes[] = {"lowpass", "highpass", "bandpass", "notch"};
+inline constexpr std::string_view kDistortionModes[] = {"clip", "soft", "sine"};
+inline constexpr std::string_view kMixModes[] = {"cross", "ring"};
 
 template <typename V>
 void visitFields(EnvelopeRecord& r, V& v) {

@@ -129,16 +129,15 @@ class FieldReader {
     else if (*v == "off") f = 0;
     else f = static_cast<std::uint8_t>(wholeIn(line_, *v, 0, 255, field(name)));
   }
-  void choice(std::string_view name, std::uint8_t& f, const Names& names) {
+  void choice(std::string_view name, std::uint8_t& f, Names names) {
     auto v = take(name);
     if (!v) return;
     for (std::size_t i = 0; i < names.size(); ++i)
-      if (!names[i].empty() && *v == names[i]) { f = static_cast<std::uint8_t>(i); return; }
+      if (*v == names[i]) { f = static_cast<std::uint8_t>(i); return; }
     long n = 0;
     if (!parseWhole(*v, n) || n < 0 || n > 255) {
       std::string known;
-      for (auto choiceName : names)
-        if (!choiceName.empty()) known += (known.empty() ? "" : ", ") + std::string(choiceName);
+      for (auto choiceName : names) known += (known.empty() ? "" : ", ") + std::string(choiceName);
       fail(line_, field(name) + " '" + *v + "' is not one of " + known + " or a number");
     }
     f = static_cast<std::uint8_t>(n);

@@ -35,8 +35,8 @@ class FieldWriter {
   void flag(std::string_view name, std::uint8_t& f) {
     add(name, f == 0 ? "off" : f == 1 ? "on" : std::to_string(f));
   }
-  void choice(std::string_view name, std::uint8_t& f, const Names& names) {
-    add(name, f < names.size() && !names[f].empty() ? std::string(names[f]) : std::to_string(f));
+  void choice(std::string_view name, std::uint8_t& f, Names names) {
+    add(name, f < names.size() ? std::string(names[f]) : std::to_string(f));
   }
   void note(std::string_view name, std::uint8_t& f) {
     add(name, f == 0 || f == 255 ? std::to_string(f) : noteName(f));
