@@ -102,6 +102,28 @@ Variable* zarnBase::replaceParameter(Variable* param, const char* name) {
   return addParameter(param, name);
 }
 
+int zarnBase::intParameter(const char* name) const {
+  Variable* variable = findParameter(name);
+  return variable != nullptr ? variable->getInt() : 0;
+}
+
+float zarnBase::floatParameter(const char* name) const {
+  Variable* variable = findParameter(name);
+  return variable != nullptr ? variable->getFloat() : 0.0f;
+}
+
+Vec3 zarnBase::vectorParameter(const char* name) const {
+  Variable* variable = findParameter(name);
+  const Vec3* value = variable != nullptr ? variable->getVector() : nullptr;
+  return value != nullptr ? *value : Vec3{0.0f, 0.0f, 0.0f};
+}
+
+Color4 zarnBase::colorParameter(const char* name) const {
+  Color4 colour{0.0f, 0.0f, 0.0f, 0.0f};
+  if (Variable* variable = findParameter(name)) variable->getColor(&colour);
+  return colour;
+}
+
 void zarnBase::updateParameters(float time, float delta) {
   for (zarnBase* node = parameters; node != nullptr; node = node->next) {
     node->update(time, delta);

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/vec_math.h"
+
 class Variable;
 
 // What a node produces; kept in zarnBase::kind.
@@ -134,6 +136,14 @@ class zarnBase {
  protected:
   // strncpy semantics shared by every getClassName override.
   static void copyClassName(const char* name, char* buffer, int length);
+
+  // Typed reads of the node's own parameters at their current value, as
+  // the operators take them; a missing or differently typed parameter
+  // reads as zero (a colour as transparent black).
+  int intParameter(const char* name) const;
+  float floatParameter(const char* name) const;
+  Vec3 vectorParameter(const char* name) const;
+  Color4 colorParameter(const char* name) const;
 };
 
 // Private heap copy of a zero-terminated string.

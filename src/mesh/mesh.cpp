@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/variable.h"
-
 namespace {
 
 constexpr int32_t kEmptySlot = -1;
@@ -179,22 +177,6 @@ Vec3* Mesh::extent(Vec3* out) {
   updateBounds();
   *out = Vec3{bounds[0] - bounds[1], bounds[2] - bounds[3], bounds[4] - bounds[5]};
   return out;
-}
-
-float Mesh::floatParameter(const char* name) const {
-  Variable* v = findParameter(name);
-  return v != nullptr ? v->getFloat() : 0.0f;
-}
-
-int Mesh::intParameter(const char* name) const {
-  Variable* v = findParameter(name);
-  return v != nullptr ? v->getInt() : 0;
-}
-
-Vec3 Mesh::vectorParameter(const char* name) const {
-  Variable* v = findParameter(name);
-  const Vec3* value = v != nullptr ? v->getVector() : nullptr;
-  return value != nullptr ? *value : Vec3{0, 0, 0};
 }
 
 void Mesh::computeNormals() {

@@ -103,13 +103,6 @@ class Mesh : public zarnBase {
   float bounds[6] = {0, 0, 0, 0, 0, 0};
   std::vector<Color4> faceColors;
 
- protected:
-  // Typed reads of the operator's own parameters at their current value;
-  // a missing or differently typed parameter reads as zero.
-  float floatParameter(const char* name) const;
-  int intParameter(const char* name) const;
-  Vec3 vectorParameter(const char* name) const;
-
  private:
   // Open-addressed table of edge indices keyed by the unordered vertex
   // pair, so that building the edge list and looking edges up is linear

@@ -85,28 +85,6 @@ void Texture::toBytes(unsigned char* destination, int destinationWidth, int dest
   }
 }
 
-int Texture::intParameter(const char* name) const {
-  Variable* variable = findParameter(name);
-  return variable ? variable->getInt() : 0;
-}
-
-float Texture::floatParameter(const char* name) const {
-  Variable* variable = findParameter(name);
-  return variable ? variable->getFloat() : 0.0f;
-}
-
-Color4 Texture::colorParameter(const char* name) const {
-  Color4 colour = kTransparentBlack;
-  if (Variable* variable = findParameter(name)) variable->getColor(&colour);
-  return colour;
-}
-
-Vec3 Texture::vectorParameter(const char* name) const {
-  Variable* variable = findParameter(name);
-  const Vec3* value = variable ? variable->getVector() : nullptr;
-  return value ? *value : Vec3{0.0f, 0.0f, 0.0f};
-}
-
 Texture* asTexture(zarnBase* node) {
   return node && node->kind == NodeKindTexture ? static_cast<Texture*>(node) : nullptr;
 }

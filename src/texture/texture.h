@@ -55,14 +55,6 @@ class Texture : public zarnBase {
   // Row by row, pixel (x, y) at x + y * width; row 0 is uploaded first.
   std::vector<Color4> pixels;
 
- protected:
-  // Typed reads of the operator's own parameters; a missing or
-  // differently typed parameter reads as zero.
-  int intParameter(const char* name) const;
-  float floatParameter(const char* name) const;
-  Color4 colorParameter(const char* name) const;
-  Vec3 vectorParameter(const char* name) const;
-
  private:
   void reallocate(int newWidth, int newHeight);
 };
