@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "embedded_song.h"
+#include "music/pcm.h"
 #include "music/sequencer.h"
 #include "music/song_loader.h"
+#include "music/sound_streamer.h"
 #include "music/synth.h"
 #include "song_block.h"
 
@@ -18,7 +20,6 @@ namespace {
 constexpr int kTicksPerStep = 256;
 constexpr int kLastStep = 32;    // the timeline ends here
 constexpr int kRenderSteps = 37; // enough for every release and echo to die away
-constexpr int kStreamerTempo = 100;
 
 struct StepLevels {
   float peak = 0.0f;
@@ -36,7 +37,7 @@ class EmbeddedSong : public testing::Test {
     loaded_ = new SongLoad(loadSong(*synth_, embeddedSongData(), embeddedSongSize()));
     if (!loaded_->song) return;
     Sequencer sequencer(*synth_);
-    sequencer.setTempo(kStreamerTempo);  // the streamer starts at tempo 100
+    sequencer.setTempo(SoundStreamer::kStartTempo);  // the streamer's tempo before the song's
     sequencer.setTempo(loaded_->song->tempo);
     sequencer.reset(loaded_->song.get(), 0);
     const int n = sequencer.samplesPerTick();
@@ -55,7 +56,7 @@ class EmbeddedSong : public testing::Test {
           step.sumSquares += static_cast<double>(x) * x;
           step.samples += 1;
           if (a >= 1.0f) step.clamped += 1;
-          if (static_cast<int>(x * 32767.0f) != 0) step.nonZero16 += 1;
+          if (toPcm(x) != 0) step.nonZero16 += 1;
         }
       }
     }
