@@ -6,7 +6,6 @@
 #include "engine/node_arena.h"
 #include "engine/random_stream.h"
 #include "engine/variable.h"
-#include "texture/row_workers.h"
 
 namespace {
 
@@ -82,17 +81,10 @@ void zarnGenFlare::generate() {
   randomSeed(seed);
   for (int k = 0; k < shape.rayCount; ++k) shape.rayAngles[k] = randomUnit() * kTwoPi;
 
-  const float w = static_cast<float>(width);
-  const float h = static_cast<float>(height);
-  forEachRow(height, [&](int y) {
-    const float v = 2.0f * static_cast<float>(y) / h - 1.0f;
-    for (int x = 0; x < width; ++x) {
-      const float u = 2.0f * static_cast<float>(x) / w - 1.0f;
-      const float intensity = flareIntensity(shape, u, v);
-      setPixel(x, y,
-               {burnOut(color.r, intensity), burnOut(color.g, intensity),
-                burnOut(color.b, intensity), burnOut(color.a, intensity)});
-    }
+  shadeCentred([&](float u, float v) {
+    const float intensity = flareIntensity(shape, u, v);
+    return Color4{burnOut(color.r, intensity), burnOut(color.g, intensity),
+                  burnOut(color.b, intensity), burnOut(color.a, intensity)};
   });
 }
 

@@ -4,7 +4,6 @@
 
 #include "engine/node_arena.h"
 #include "engine/variable.h"
-#include "texture/row_workers.h"
 
 zarnGenPhong::zarnGenPhong() {
   addParameter(newNode<zarnRTIVarColor>(), "cola")->setColor(0.0f, 0.9f, 0.7f, 1.0f);
@@ -18,16 +17,10 @@ void zarnGenPhong::generate() {
   const Color4 colb = colorParameter("colb");
   const float exponent = 1.0f / floatParameter("falloff");
 
-  const float w = static_cast<float>(width);
-  const float h = static_cast<float>(height);
-  forEachRow(height, [&](int y) {
-    const float v = 2.0f * static_cast<float>(y) / h - 1.0f;
-    for (int x = 0; x < width; ++x) {
-      const float u = 2.0f * static_cast<float>(x) / w - 1.0f;
-      const float r = std::sqrt(u * u + v * v);
-      const float f = r >= 1.0f ? 1.0f : std::pow(r, exponent);
-      setPixel(x, y, blendColors(cola, colb, f));
-    }
+  shadeCentred([&](float u, float v) {
+    const float r = std::sqrt(u * u + v * v);
+    const float f = r >= 1.0f ? 1.0f : std::pow(r, exponent);
+    return blendColors(cola, colb, f);
   });
 }
 

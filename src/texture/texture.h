@@ -19,6 +19,7 @@
 
 #include "engine/node.h"
 #include "engine/vec_math.h"
+#include "texture/row_workers.h"
 
 class Texture : public zarnBase {
  public:
@@ -49,6 +50,22 @@ class Texture : public zarnBase {
   // outside the written part are left as they were.
   void toBytes(unsigned char* destination, int destinationWidth, int destinationHeight,
                int pixelStep) const;
+
+  // Sets every pixel (x, y) to shade(u, v) with u = 2x / width - 1 and
+  // v = 2y / height - 1: -1 at the left and top edges, 0 at the centre.
+  // Rows run on the row workers, so shade must only read.
+  template <typename Shade>
+  void shadeCentred(Shade&& shade) {
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    forEachRow(height, [&](int y) {
+      const float v = 2.0f * static_cast<float>(y) / h - 1.0f;
+      for (int x = 0; x < width; ++x) {
+        const float u = 2.0f * static_cast<float>(x) / w - 1.0f;
+        setPixel(x, y, shade(u, v));
+      }
+    });
+  }
 
   int32_t width;
   int32_t height;
