@@ -6,19 +6,15 @@
 
 #include <cmath>
 
-#include "engine/node_arena.h"
+#include "effects/graph_building.h"
 #include "engine/random_stream.h"
-#include "engine/registry.h"
-#include "engine/variable.h"
 #include "mesh/mesh_deformers.h"
 #include "mesh/mesh_generators.h"
 #include "mesh/mesh_topology.h"
 #include "mesh/mesh_uv_map.h"
-#include "scene/material.h"
 #include "scene/mesh_display.h"
 #include "scene/render_helpers.h"
 #include "scene/scene_light.h"
-#include "scene/scene_transform.h"
 #include "texture/checker_texture.h"
 #include "texture/noise_textures.h"
 #include "texture/phong_texture.h"
@@ -74,45 +70,6 @@ constexpr float kPillarCorner = 12.0f;
 constexpr float kFloorY = -8.0f;
 constexpr float kCubeY = 8.0f;
 constexpr int kCullFrontFaces = 2;  // the sky is seen from inside
-
-void setFloat(zarnBase& node, const char* name, float value) {
-  node.findParameter(name)->setFloat(value);
-}
-void setInt(zarnBase& node, const char* name, int value) {
-  node.findParameter(name)->setInt(value);
-}
-void setVector(zarnBase& node, const char* name, float x, float y, float z) {
-  node.findParameter(name)->setVector(x, y, z);
-}
-void setColor(zarnBase& node, const char* name, float r, float g, float b, float a) {
-  node.findParameter(name)->setColor(r, g, b, a);
-}
-
-template <class Node>
-Node* addChild(zarnBase& parent) {
-  auto* child = newNode<Node>();
-  parent.addInput(child);
-  return child;
-}
-
-zarnSceneTransform* addTransform(zarnBase& parent, float x, float y, float z) {
-  auto* transform = addChild<zarnSceneTransform>(parent);
-  setVector(*transform, "position", x, y, z);
-  return transform;
-}
-
-zarnMtrlUVTexture* addMaterial(zarnBase& parent, GLuint texture) {
-  auto* material = addChild<zarnMtrlUVTexture>(parent);
-  setInt(*material, "handle", static_cast<int>(texture));
-  return material;
-}
-
-// A reference to the registered mesh; its first instance evaluates the graph.
-zarnBase* addMesh(zarnBase& parent, const char* name) {
-  zarnBase* mesh = gRegistry.instance(name);
-  parent.addInput(mesh);
-  return mesh;
-}
 
 }  // namespace
 

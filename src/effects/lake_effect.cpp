@@ -7,16 +7,12 @@
 
 #include <cmath>
 
-#include "engine/node_arena.h"
-#include "engine/registry.h"
-#include "engine/variable.h"
+#include "effects/graph_building.h"
 #include "mesh/mesh_deformers.h"
 #include "mesh/mesh_generators.h"
 #include "mesh/mesh_topology.h"
 #include "mesh/mesh_uv_map.h"
-#include "scene/material.h"
 #include "scene/mesh_display.h"
-#include "scene/scene_transform.h"
 #include "texture/texture.h"
 
 LakeEffect gLakeEffect;
@@ -80,39 +76,6 @@ constexpr float kRuleHalfLength = 5.0f;
 constexpr float kRuleY = 0.1f;
 constexpr float kRuleZ = -1.0f;
 
-void setFloat(zarnBase& node, const char* name, float value) {
-  node.findParameter(name)->setFloat(value);
-}
-void setInt(zarnBase& node, const char* name, int value) {
-  node.findParameter(name)->setInt(value);
-}
-void setVector(zarnBase& node, const char* name, float x, float y, float z) {
-  node.findParameter(name)->setVector(x, y, z);
-}
-
-// The pieces of the two branches; each is linked with addInput, so it
-// becomes its parent's newest child.
-zarnMtrlUVTexture* addMaterial(zarnScene& root, GLuint texture) {
-  auto* material = newNode<zarnMtrlUVTexture>();
-  root.addInput(material);
-  setInt(*material, "handle", static_cast<int>(texture));
-  return material;
-}
-
-zarnSceneTransform* addTransform(zarnBase& parent, float y) {
-  auto* transform = newNode<zarnSceneTransform>();
-  parent.addInput(transform);
-  setVector(*transform, "position", 0.0f, y, 0.0f);
-  return transform;
-}
-
-// A reference to the registered mesh with a display under it.
-void addMeshDisplay(zarnBase& parent, const char* meshName) {
-  zarnBase* mesh = gRegistry.instance(meshName);
-  parent.addInput(mesh);
-  mesh->addInput(newNode<zarnSceneMeshDisplay>());
-}
-
 }  // namespace
 
 void LakeEffect::init(const TextureHandles& textures) {
@@ -140,17 +103,16 @@ void LakeEffect::init(const TextureHandles& textures) {
 
   zarnMtrlUVTexture* water = addMaterial(root_, textures[kBlueCloud]);
   setInt(*water, "blend", kAdditive);
-  zarnSceneTransform* lift = addTransform(*water, kLakeY);
-  auto* drift = newNode<zarnSceneUVTransform>();
-  lift->addInput(drift);
+  zarnSceneTransform* lift = addTransform(*water, 0.0f, kLakeY, 0.0f);
+  auto* drift = addChild<zarnSceneUVTransform>(*lift);
   auto* flow = newNode<zarnRTIVarVectorAdd>();
   drift->replaceParameter(flow, "position");
   setVector(*flow, "origin", 0.0f, 0.0f, 0.0f);
   setVector(*flow, "add", kLakeDrift, 0.0f, 0.0f);
-  addMeshDisplay(*drift, "lake");
+  addChild<zarnSceneMeshDisplay>(*addMesh(*drift, "lake"));
 
   zarnMtrlUVTexture* rock = addMaterial(root_, textures[kMountainTex]);
-  addMeshDisplay(*addTransform(*rock, kGroundY), "golv");
+  addChild<zarnSceneMeshDisplay>(*addMesh(*addTransform(*rock, 0.0f, kGroundY, 0.0f), "golv"));
 
   text_.init();
   for (int i = 0; i < kCreditCount; ++i) faders_[i].start(kCredits[i].delay);

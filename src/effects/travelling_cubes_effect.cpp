@@ -1,18 +1,14 @@
 // travelling_cubes_effect.cpp: the cube row and its corner sprites.
 #include "effects/travelling_cubes_effect.h"
 
-#include "engine/node_arena.h"
+#include "effects/graph_building.h"
 #include "engine/random_stream.h"
-#include "engine/registry.h"
-#include "engine/variable.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_generators.h"
 #include "mesh/mesh_topology.h"
 #include "mesh/mesh_uv_map.h"
-#include "scene/material.h"
 #include "scene/mesh_display.h"
 #include "scene/render_helpers.h"
-#include "scene/scene_transform.h"
 
 TravellingCubesEffect gTravellingCubesEffect;
 
@@ -60,42 +56,37 @@ int VertexSpriteNode::update(float time, float delta) {
 }
 
 void TravellingCubesEffect::init(const TextureHandles& textures) {
-  gCubeBox.findParameter("width")->setFloat(kCubeHalfSide);
-  gCubeBox.findParameter("length")->setFloat(kCubeHalfSide);
-  gCubeBox.findParameter("height")->setFloat(kCubeHalfSide);
+  setFloat(gCubeBox, "width", kCubeHalfSide);
+  setFloat(gCubeBox, "length", kCubeHalfSide);
+  setFloat(gCubeBox, "height", kCubeHalfSide);
   gCubeUnique.addInput(&gCubeBox);
 
-  gCubeMapped.findParameter("center")->setVector(0.0f, 0.0f, 0.0f);
-  gCubeMapped.findParameter("size")->setVector(1.0f, 1.0f, 1.0f);
-  gCubeMapped.findParameter("type")->setInt(UVMapFixedCorners);
+  setVector(gCubeMapped, "center", 0.0f, 0.0f, 0.0f);
+  setVector(gCubeMapped, "size", 1.0f, 1.0f, 1.0f);
+  setInt(gCubeMapped, "type", UVMapFixedCorners);
   gCubeMapped.addInput(&gCubeUnique);
   gRegistry.add(&gCubeMapped, "cube");
 
   spriteSize_ = kSpriteSize;
   spriteTexture_ = textures[kBlueFlare];
 
-  auto* material = newNode<zarnMtrlUVTexture>();
-  root_.addInput(material);
-  material->findParameter("handle")->setInt(static_cast<int>(textures[kCTexture]));
-
+  zarnMtrlUVTexture* material = addMaterial(root_, textures[kCTexture]);
   for (int i = 0; i < kCubeCount; ++i) {
-    auto* transform = newNode<zarnSceneTransform>();
-    material->addInput(transform);
-    transform->findParameter("position")->setVector(kFirstCubeX + kCubeSpacing * i, 0.0f, 0.0f);
+    zarnSceneTransform* transform =
+        addTransform(*material, kFirstCubeX + kCubeSpacing * static_cast<float>(i), 0.0f, 0.0f);
 
     auto* spin = newNode<zarnRTIVarVectorAdd>();
     transform->replaceParameter(spin, "rotation");
-    spin->findParameter("origin")->setVector(0.0f, 0.0f, 0.0f);
+    setVector(*spin, "origin", 0.0f, 0.0f, 0.0f);
     // The first rate drawn goes to z, the last to x.
     const float z = randomRate();
     const float y = randomRate();
     const float x = randomRate();
-    spin->findParameter("add")->setVector(x, y, z);
+    setVector(*spin, "add", x, y, z);
 
-    zarnBase* cube = gRegistry.instance("cube");
-    transform->addInput(cube);
-    cube->addInput(newNode<VertexSpriteNode>(spriteSize_, spriteTexture_));
-    cube->addInput(newNode<zarnSceneMeshDisplay>());
+    zarnBase* cube = addMesh(*transform, "cube");
+    addChild<VertexSpriteNode>(*cube, spriteSize_, spriteTexture_);
+    addChild<zarnSceneMeshDisplay>(*cube);
   }
 }
 
