@@ -23,6 +23,9 @@ constexpr float byteChannel(int value) { return static_cast<float>(value) / 255.
 void setColor(zarnBase& node, const char* name, float r, float g, float b, float a) {
   node.findParameter(name)->setColor(r, g, b, a);
 }
+void setColor(zarnBase& node, const char* name, const Color4& c) {
+  setColor(node, name, c.r, c.g, c.b, c.a);
+}
 void setFloat(zarnBase& node, const char* name, float value) {
   node.findParameter(name)->setFloat(value);
 }
@@ -36,6 +39,21 @@ void configureFlare(zarnGenFlare& flare, float r, float g, float b, float exposu
   setFloat(flare, "r2_len", 0.05f);
   setColor(flare, "color", r, g, b, 1.0f);
   setFloat(flare, "exposure", exposure);
+}
+
+// A radial spot: "colb" at the centre, "cola" at the rim and beyond.
+void configureSpot(zarnGenPhong& spot, const Color4& cola, const Color4& colb, float falloff) {
+  setColor(spot, "cola", cola);
+  setColor(spot, "colb", colb);
+  setFloat(spot, "falloff", falloff);
+}
+
+void configureMarble(zarnPerlinMarble& marble, const Color4& cola, const Color4& colb,
+                     float scale, float seed) {
+  setColor(marble, "cola", cola);
+  setColor(marble, "colb", colb);
+  setFloat(marble, "scale", scale);
+  setFloat(marble, "seed", seed);
 }
 
 // The warm two-layer cloud of the mountains and of the UV distortion.
@@ -57,24 +75,13 @@ void TextureLibraryOperators::configure() {
   configureFlare(blueflare, 0.25f, 0.25f, 1.0f, 4.5f);
   configureFlare(moxphong, 1.0f, 0.5f, 0.25f, 1.0f);
 
-  setColor(circle, "colb", 0.5f, 0.5f, 0.5f, 0.0f);
-  setColor(circle, "cola", 1.0f, 1.0f, 1.0f, 1.0f);
-  setFloat(circle, "fallOff", 0.1f);
-  setColor(phong, "cola", 0.0f, 0.0f, 0.0f, 0.0f);
-  setColor(phong, "colb", 1.0f, 1.0f, 1.0f, 0.0f);
-  setFloat(phong, "fallOff", 0.1f);
-  setColor(metaphong, "cola", 0.0f, 0.0f, 0.0f, 0.0f);
-  setColor(metaphong, "colb", byteChannel(219), 1.0f, 1.0f, 0.0f);
-  setFloat(metaphong, "fallOff", 6.0f);
+  configureSpot(circle, {1.0f, 1.0f, 1.0f, 1.0f}, {0.5f, 0.5f, 0.5f, 0.0f}, 0.1f);
+  configureSpot(phong, {0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 0.0f}, 0.1f);
+  configureSpot(metaphong, {0.0f, 0.0f, 0.0f, 0.0f}, {byteChannel(219), 1.0f, 1.0f, 0.0f}, 6.0f);
 
-  setColor(marble, "cola", byteChannel(25), byteChannel(38), byteChannel(88), 0.0f);
-  setColor(marble, "colb", 0.75f, 0.75f, 1.5f, 0.0f);
-  setFloat(marble, "scale", 2.0f);
-  setFloat(marble, "seed", 8.0f);
-  setColor(moxmarble, "cola", 0.45f, 0.45f, 0.65f, 0.0f);
-  setColor(moxmarble, "colb", 0.0f, 0.0f, 0.0f, 0.0f);
-  setFloat(moxmarble, "scale", 1.0f);
-  setFloat(moxmarble, "seed", 256.0f);
+  configureMarble(marble, {byteChannel(25), byteChannel(38), byteChannel(88), 0.0f},
+                  {0.75f, 0.75f, 1.5f, 0.0f}, 2.0f, 8.0f);
+  configureMarble(moxmarble, {0.45f, 0.45f, 0.65f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 256.0f);
 
   configureWarmCloud(uvdistcloud, 512, 6.0f);
   configureWarmCloud(mountaintex, 256, 4.0f);
