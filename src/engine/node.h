@@ -59,11 +59,8 @@ class zarnBase {
 
   // Operations that operators override; the base versions do nothing.
   virtual void generate() {}
-  virtual void combine(zarnBase* first, zarnBase* second) {
-    (void)first;
-    (void)second;
-  }
-  virtual void apply(zarnBase* input) { (void)input; }
+  virtual void combine(zarnBase* /*first*/, zarnBase* /*second*/) {}
+  virtual void apply(zarnBase* /*input*/) {}
 
   // The update traversal: updateParameters, then every input, each
   // bracketed by glPushAttrib(GL_ALL_ATTRIB_BITS) / glPopAttrib. The input

@@ -7,21 +7,6 @@
 
 Variable::Variable(int32_t typeCode) : zarnBase(NodeKindVariable, typeCode) {}
 
-Vec3* Variable::setVector(float x, float y, float z) {
-  (void)x;
-  (void)y;
-  (void)z;
-  return nullptr;
-}
-
-Color4* Variable::setColor(float r, float g, float b, float a) {
-  (void)r;
-  (void)g;
-  (void)b;
-  (void)a;
-  return nullptr;
-}
-
 void zarnRTIVarInt::getClassName(char* buffer, int length) {
   copyClassName("zarnRTIVarInt", buffer, length);
 }
@@ -58,8 +43,7 @@ zarnRTIVarFloatSin::zarnRTIVarFloatSin() : Variable(VarTypeFloat) {
   addParameter(newNode<zarnRTIVarFloat>(), "origin");
 }
 
-int zarnRTIVarFloatSin::update(float time, float delta) {
-  (void)delta;
+int zarnRTIVarFloatSin::update(float time, float /*delta*/) {
   const float radius = findParameter("radius")->getFloat();
   const float origin = findParameter("origin")->getFloat();
   value = origin + std::sin(time) * radius;
@@ -75,8 +59,7 @@ zarnRTIVarVectorAdd::zarnRTIVarVectorAdd() : Variable(VarTypeVector) {
   addParameter(newNode<zarnRTIVarVector>(), "add");
 }
 
-int zarnRTIVarVectorAdd::update(float time, float delta) {
-  (void)delta;
+int zarnRTIVarVectorAdd::update(float time, float /*delta*/) {
   const Vec3* origin = findParameter("origin")->getVector();
   const Vec3* speed = findParameter("add")->getVector();
   scale(value, *speed, time);

@@ -33,18 +33,15 @@ class Variable : public zarnBase {
   explicit Variable(int32_t typeCode); // kind 16, form typeCode
 
   virtual Vec3* getVector() { return nullptr; }
-  virtual Vec3* setVector(float x, float y, float z);
+  virtual Vec3* setVector(float /*x*/, float /*y*/, float /*z*/) { return nullptr; }
   virtual float getFloat() { return 0.0f; }
   virtual float setFloat(float f) { return f; }
   virtual int getInt() { return 0; }
   virtual int setInt(int i) { return i; }
   // Copies the colour into out and returns out; null and out untouched
   // when the variable holds no colour.
-  virtual Color4* getColor(Color4* out) {
-    (void)out;
-    return nullptr;
-  }
-  virtual Color4* setColor(float r, float g, float b, float a);
+  virtual Color4* getColor(Color4* /*out*/) { return nullptr; }
+  virtual Color4* setColor(float /*r*/, float /*g*/, float /*b*/, float /*a*/) { return nullptr; }
 
   // Parameter name, written by addParameter; null until attached.
   std::unique_ptr<char[]> name;

@@ -30,11 +30,7 @@ zarnMeshUVMap::zarnMeshUVMap() {
   addParameter(newNode<zarnRTIVarFloat>(), "heightwrap")->setFloat(1.0f);
 }
 
-int zarnMeshUVMap::update(float time, float delta) {
-  (void)time;
-  (void)delta;
-  return 0;
-}
+int zarnMeshUVMap::update(float /*time*/, float /*delta*/) { return 0; }
 
 void zarnMeshUVMap::getClassName(char* buffer, int length) {
   copyClassName("zarnMeshUVMap", buffer, length);
