@@ -28,9 +28,11 @@ void drawFaces(const Mesh& mesh, const zarnScene& root) {
     return;
   }
   const int corners = mesh.cornersPerFace();
-  const int mode = root.renderMode & (RenderTexCoords | RenderNormals);
   glBegin(primitive);
   for (int f = 0; f < mesh.faceCount; ++f) {
+    // The display's contract: the attributes sent follow the render mode
+    // as it stands at each face.
+    const int mode = root.renderMode & (RenderTexCoords | RenderNormals);
     const int32_t* face = mesh.faceCorners(f);
     for (int k = 0; k < corners; ++k) {
       const MeshVertex& v = mesh.vertices[face[k]];
