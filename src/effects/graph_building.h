@@ -17,19 +17,6 @@
 #include "scene/material.h"
 #include "scene/scene_transform.h"
 
-inline void setFloat(zarnBase& node, const char* name, float value) {
-  node.findParameter(name)->setFloat(value);
-}
-inline void setInt(zarnBase& node, const char* name, int value) {
-  node.findParameter(name)->setInt(value);
-}
-inline void setVector(zarnBase& node, const char* name, float x, float y, float z) {
-  node.findParameter(name)->setVector(x, y, z);
-}
-inline void setColor(zarnBase& node, const char* name, float r, float g, float b, float a) {
-  node.findParameter(name)->setColor(r, g, b, a);
-}
-
 // A new arena node as parent's newest child.
 template <class Node, class... Args>
 Node* addChild(zarnBase& parent, Args&&... args) {

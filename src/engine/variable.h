@@ -112,3 +112,18 @@ class zarnRTIVarVectorAdd : public Variable {
 
   Vec3 value{0.0f, 0.0f, 0.0f};
 };
+
+// Writers for content builders: set the named parameter of node, which
+// must exist (builders only name parameters the node's class creates).
+inline void setInt(zarnBase& node, const char* name, int value) {
+  node.findParameter(name)->setInt(value);
+}
+inline void setFloat(zarnBase& node, const char* name, float value) {
+  node.findParameter(name)->setFloat(value);
+}
+inline void setVector(zarnBase& node, const char* name, float x, float y, float z) {
+  node.findParameter(name)->setVector(x, y, z);
+}
+inline void setColor(zarnBase& node, const char* name, float r, float g, float b, float a) {
+  node.findParameter(name)->setColor(r, g, b, a);
+}

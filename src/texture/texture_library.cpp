@@ -20,17 +20,8 @@ TextureLibraryFirstStep gFirstStep = nullptr;
 // Colour channels given in 0..255 steps, as the palette was picked.
 constexpr float byteChannel(int value) { return static_cast<float>(value) / 255.0f; }
 
-void setColor(zarnBase& node, const char* name, float r, float g, float b, float a) {
-  node.findParameter(name)->setColor(r, g, b, a);
-}
 void setColor(zarnBase& node, const char* name, const Color4& c) {
   setColor(node, name, c.r, c.g, c.b, c.a);
-}
-void setFloat(zarnBase& node, const char* name, float value) {
-  node.findParameter(name)->setFloat(value);
-}
-void setInt(zarnBase& node, const char* name, int value) {
-  node.findParameter(name)->setInt(value);
 }
 
 // The four flares share the corona ring; only colour and exposure differ.

@@ -37,16 +37,12 @@ T* linked(T* node, zarnBase* input) {
   return node;
 }
 
-void setVector(zarnBase* node, const char* name, float x, float y, float z) {
-  node->findParameter(name)->setVector(x, y, z);
-}
-
 // The travelling cubes' "cube": box, unshared, whole texture per face.
 Mesh& cubeMesh() {
   auto* box = newNode<zarnMeshGenCube>();
   auto* map = linked(newNode<zarnMeshUVMap>(), linked(newNode<zarnMeshUnique>(), box));
-  setVector(map, "center", 0, 0, 0);
-  setVector(map, "size", 1, 1, 1);
+  setVector(*map, "center", 0, 0, 0);
+  setVector(*map, "size", 1, 1, 1);
   map->findParameter("type")->setInt(UVMapFixedCorners);
   return evaluated(map);
 }
@@ -59,8 +55,8 @@ Mesh& planeChain(float side, int iterations, float mapSize) {
   auto* grid = linked(newNode<zarnMeshSubdivide>(), plane);
   grid->findParameter("iterations")->setInt(iterations);
   auto* map = linked(newNode<zarnMeshUVMap>(), grid);
-  setVector(map, "center", 0, 0, 0);
-  setVector(map, "size", mapSize, 0, mapSize);
+  setVector(*map, "center", 0, 0, 0);
+  setVector(*map, "size", mapSize, 0, mapSize);
   return evaluated(map);
 }
 
@@ -70,8 +66,8 @@ Mesh& skySphere() {
   auto* map = linked(newNode<zarnMeshUVMap>(), ball);
   map->findParameter("type")->setInt(UVMapSpherical);
   map->findParameter("axis")->setInt(2);
-  setVector(map, "size", 40, 40, 40);
-  setVector(map, "center", 0, 0, 0);
+  setVector(*map, "size", 40, 40, 40);
+  setVector(*map, "center", 0, 0, 0);
   return evaluated(map);
 }
 
@@ -89,13 +85,13 @@ Mesh& pillar() {
   core->findParameter("height")->setFloat(16);
   core->findParameter("slices")->setInt(8);
   auto* noise = linked(newNode<zarnMeshNoise>(), core);
-  setVector(noise, "scale", 1.1f, 1.0f, 1.1f);
+  setVector(*noise, "scale", 1.1f, 1.0f, 1.1f);
   noise->findParameter("seed")->setFloat(4);
   auto* map = linked(newNode<zarnMeshUVMap>(), noise);
   map->findParameter("type")->setInt(UVMapCylindrical);
   map->findParameter("axis")->setInt(2);
-  setVector(map, "size", 2, 16, 2);
-  setVector(map, "center", 1, 8, 1);
+  setVector(*map, "size", 2, 16, 2);
+  setVector(*map, "center", 1, 8, 1);
   map->findParameter("widthwrap")->setFloat(2);
   return evaluated(map);
 }
