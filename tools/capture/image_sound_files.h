@@ -1,4 +1,6 @@
-// image_sound_files.h: the two file formats a capture writes itself.
+// image_sound_files.h: the files a capture writes itself. Frames go
+// through the tools' shared PNG writer (png_file.h); the soundtrack is
+// written here as it is played:
 //
 //     std::string why;
 //     if (!writePngRgb("frame_00042.png", 640, 480, rgb, &why)) report(why);
@@ -16,8 +18,7 @@
 #include <cstdio>
 #include <string>
 
-// width x height RGB pixels, top row first.
-bool writePngRgb(const std::string& path, int width, int height, const unsigned char* rgb, std::string* error);
+#include "png_file.h"
 
 // 44,100 Hz, 2 channels, signed 16-bit little-endian PCM.
 class WavFile {

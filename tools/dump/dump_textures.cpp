@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dump_status.h"
-#include "png_writer.h"
+#include "png_file.h"
 #include "startup.h"
 #include "texture/texture.h"
 #include "texture_catalog.h"

@@ -1,4 +1,4 @@
-#include "png_writer.h"
+#include "png_file.h"
 
 #include <png.h>
 
@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kBytesPerPixel = 4;
 constexpr int kBitDepth = 8;
 
 std::string systemReason(const std::string& path) { return path + ": " + std::strerror(errno); }
@@ -36,11 +35,11 @@ struct PngFile {
   }
 };
 
-bool encode(PngFile& out, int width, int height, png_bytep* rows) {
+bool encode(PngFile& out, int width, int height, int colorType, png_bytep* rows) {
   if (setjmp(png_jmpbuf(out.png))) return false;
   png_init_io(out.png, out.file);
   png_set_IHDR(out.png, out.info, static_cast<png_uint_32>(width),
-               static_cast<png_uint_32>(height), kBitDepth, PNG_COLOR_TYPE_RGBA,
+               static_cast<png_uint_32>(height), kBitDepth, colorType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(out.png, out.info);
   png_write_image(out.png, rows);
@@ -48,10 +47,8 @@ bool encode(PngFile& out, int width, int height, png_bytep* rows) {
   return true;
 }
 
-}  // namespace
-
-bool writePngRgba(const std::string& path, int width, int height, const unsigned char* rgba,
-                  std::string* error) {
+bool writePng(const std::string& path, int width, int height, int bytesPerPixel, int colorType,
+              const unsigned char* pixels, std::string* error) {
   PngFile out;
   out.file = std::fopen(path.c_str(), "wb");
   if (!out.file) {
@@ -66,18 +63,34 @@ bool writePngRgba(const std::string& path, int width, int height, const unsigned
     return false;
   }
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  const std::size_t stride = static_cast<std::size_t>(width) * kBytesPerPixel;
-  for (int y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(rgba + stride * y);
+  const std::size_t stride = static_cast<std::size_t>(width) * bytesPerPixel;
+  for (int y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(pixels + stride * y);
 
-  if (!encode(out, width, height, rows.data())) {
+  if (!encode(out, width, height, colorType, rows.data())) {
     if (error) *error = path + ": " + message;
     return false;
   }
-  if (std::fflush(out.file) != 0) {
+  // A full disk may only show when the buffered rest is written out.
+  const bool flushed = std::fflush(out.file) == 0 && std::ferror(out.file) == 0;
+  const bool closed = std::fclose(out.file) == 0;
+  out.file = nullptr;
+  if (!flushed || !closed) {
     if (error) *error = systemReason(path);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool writePngRgba(const std::string& path, int width, int height, const unsigned char* rgba,
+                  std::string* error) {
+  return writePng(path, width, height, 4, PNG_COLOR_TYPE_RGBA, rgba, error);
+}
+
+bool writePngRgb(const std::string& path, int width, int height, const unsigned char* rgb,
+                 std::string* error) {
+  return writePng(path, width, height, 3, PNG_COLOR_TYPE_RGB, rgb, error);
 }
 
 bool writeRawFile(const std::string& path, const unsigned char* bytes, std::size_t size,
