@@ -57,15 +57,15 @@ Material::Material() : zarnScene(SceneTypeMaterial) {
 }
 
 void Material::applyState(zarnScene* root) {
-  if (findParameter("lighting")->getInt() != 0 && root->lightDepth != 0) {
+  if (intParameter("lighting") != 0 && root->lightDepth != 0) {
     glEnable(GL_LIGHTING);
     root->renderMode |= RenderNormals;
   } else {
     glDisable(GL_LIGHTING);
   }
-  const int blend = findParameter("blend")->getInt();
+  const int blend = intParameter("blend");
   if (blend != 0) applyBlendMode(blend);
-  applyCullMode(findParameter("culling")->getInt());
+  applyCullMode(intParameter("culling"));
 }
 
 int Material::update(float time, float delta) {
@@ -87,14 +87,14 @@ zarnMtrlUVTexture::zarnMtrlUVTexture() {
 int zarnMtrlUVTexture::update(float time, float delta) {
   // Parameters are updated here and once more by the traversal below.
   updateParameters(time, delta);
-  selectTextureUnit(GL_TEXTURE0_ARB + findParameter("unit")->getInt());
-  const GLuint handle = static_cast<GLuint>(findParameter("handle")->getInt());
-  const int bump = findParameter("bump")->getInt();
+  selectTextureUnit(GL_TEXTURE0_ARB + intParameter("unit"));
+  const GLuint handle = static_cast<GLuint>(intParameter("handle"));
+  const int bump = intParameter("bump");
 
   zarnScene* r = sceneRoot();
   const int32_t savedMode = r->renderMode;
   r->renderMode |= RenderTexCoords;
-  if (findParameter("vnasuv")->getInt() != 0) r->renderMode |= RenderEnvMap;
+  if (intParameter("vnasuv") != 0) r->renderMode |= RenderEnvMap;
 
   glEnable(GL_TEXTURE_2D);  // on the unit "unit" selected
   if (bump == kNoBumpMap) {

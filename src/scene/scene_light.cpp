@@ -24,16 +24,16 @@ zarnSceneLight::zarnSceneLight() : zarnScene(SceneTypeLight) {
 
 int zarnSceneLight::update(float time, float delta) {
   glEnable(GL_LIGHTING);
-  const GLenum light = GL_LIGHT0 + findParameter("index")->getInt();
+  const GLenum light = GL_LIGHT0 + intParameter("index");
   glEnable(light);
 
-  const float s = findParameter("specular")->getFloat();
+  const float s = floatParameter("specular");
   const GLfloat specular[4] = {s, s, s, s};
   glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
-  glMaterialf(GL_FRONT, GL_SHININESS, findParameter("shininess")->getFloat());
+  glMaterialf(GL_FRONT, GL_SHININESS, floatParameter("shininess"));
 
-  const Vec3 p = *findParameter("position")->getVector();
-  const GLfloat position[4] = {p.x, p.y, p.z, static_cast<float>(findParameter("spotlight")->getInt())};
+  const Vec3 p = vectorParameter("position");
+  const GLfloat position[4] = {p.x, p.y, p.z, static_cast<float>(intParameter("spotlight"))};
   glLightfv(light, GL_POSITION, position);
 
   zarnScene* r = sceneRoot();

@@ -23,8 +23,8 @@ int zarnSceneTransform::update(float time, float delta) {
   glPushMatrix();
   // Copies: the traversal below updates the variables, and this frame must
   // use the values they had before it.
-  const Vec3 p = *findParameter("position")->getVector();
-  const Vec3 r = *findParameter("rotation")->getVector();
+  const Vec3 p = vectorParameter("position");
+  const Vec3 r = vectorParameter("rotation");
   glTranslatef(p.x, p.y, p.z);
   glRotatef(r.z, 0.0f, 0.0f, 1.0f);
   glRotatef(r.y, 0.0f, 1.0f, 0.0f);
@@ -43,7 +43,7 @@ zarnSceneUVTransform::zarnSceneUVTransform() : zarnScene(SceneTypeTransform) {
 }
 
 int zarnSceneUVTransform::update(float time, float delta) {
-  const Vec3 p = *findParameter("position")->getVector();
+  const Vec3 p = vectorParameter("position");
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
   glTranslatef(p.x, p.y, p.z);
