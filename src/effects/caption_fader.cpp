@@ -1,6 +1,6 @@
 #include "effects/caption_fader.h"
 
-#include <GL/gl.h>
+#include "platform/gl_api.h"
 
 namespace {
 constexpr float kDefaultHold = 1.0f;

@@ -3,7 +3,7 @@
 #include "effects/caption_fader.h"
 #include "effects/text3d.h"
 
-#include <GL/gl.h>
+#include "platform/gl_api.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 //     addChild<zarnSceneMeshDisplay>(*ground);
 #pragma once
 
-#include <GL/gl.h>
+#include "platform/gl_api.h"
 
 #include <utility>
 

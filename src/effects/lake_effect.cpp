@@ -2,8 +2,7 @@
 // the credits.
 #include "effects/lake_effect.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl_api.h"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@
 //     gLooseLinesEffect.render(time, delta);     // camera at (0, 0, 1)
 #pragma once
 
-#include <GL/gl.h>
+#include "platform/gl_api.h"
 
 #include "effects/effect.h"
 #include "engine/vec_math.h"

@@ -13,7 +13,7 @@
 //     gMotionsEffect.growth += delta;
 #pragma once
 
-#include <GL/gl.h>
+#include "platform/gl_api.h"
 
 #include "effects/effect.h"
 

@@ -4,7 +4,7 @@
 #include "scene/render_helpers.h"
 #include "texture/texture_handles.h"
 
-#include <GL/gl.h>
+#include "platform/gl_api.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 //     gPastMemoriesEffect.render(time, delta);   // orbit camera already set
 #pragma once
 
-#include <GL/gl.h>
+#include "platform/gl_api.h"
 
 #include <vector>
 

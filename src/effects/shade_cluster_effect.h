@@ -12,7 +12,7 @@
 //     if (gShadeClusterEffect.density > 2.0f) gShadeClusterEffect.reset();
 #pragma once
 
-#include <GL/gl.h>
+#include "platform/gl_api.h"
 
 #include <vector>
 

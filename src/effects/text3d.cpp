@@ -1,6 +1,6 @@
 #include "effects/text3d.h"
 
-#include <GL/glu.h>
+#include "platform/gl_api.h"
 
 #include "platform/outline_font.h"
 #include "platform/window.h"

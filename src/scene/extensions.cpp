@@ -1,6 +1,6 @@
 #include "scene/extensions.h"
 
-#include <GL/glext.h>
+#include "platform/gl_api.h"
 
 #include <cstdlib>
 

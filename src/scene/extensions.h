@@ -9,7 +9,7 @@
 //     selectTextureUnit(GL_TEXTURE0_ARB + 1);
 #pragma once
 
-#include <GL/gl.h>
+#include "platform/gl_api.h"
 
 void loadExtensions();
 // Selects the active texture unit through the looked-up entry point.

@@ -1,8 +1,7 @@
 // material.cpp: lighting, blending, culling and the texture set-ups.
 #include "scene/material.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "platform/gl_api.h"
 
 #include <cmath>
 

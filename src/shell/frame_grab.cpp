@@ -1,6 +1,6 @@
 #include "shell/frame_grab.h"
 
-#include <GL/gl.h>
+#include "platform/gl_api.h"
 
 #include <algorithm>
 #include <cstring>

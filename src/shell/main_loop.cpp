@@ -1,7 +1,6 @@
 #include "shell/main_loop.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl_api.h"
 
 #include <cmath>
 #include <cstdio>

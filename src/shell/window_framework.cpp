@@ -1,7 +1,6 @@
 #include "shell/window_framework.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl_api.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -13,7 +13,7 @@
 // texture bound.
 #pragma once
 
-#include <GL/gl.h>
+#include "platform/gl_api.h"
 
 #include "engine/node.h"
 
