@@ -1,6 +1,7 @@
 #include "music/bus_effects.h"
 
 #include <cmath>
+#include <limits>
 
 #include "music/synth_stream.h"
 
@@ -69,6 +70,19 @@ float tri(float x) {
   const float fr = x - std::trunc(x);
   return fr < 0.5f ? 2.0f * fr : 1.0f - 2.0f * (fr - 0.5f);
 }
+
+// A tap position in whole samples, truncated toward zero like a cast, but
+// defined for every float: a depth or rate far outside its range (or NaN)
+// saturates to the int32 limits (NaN gives 0) instead of overflowing. The
+// tap index is taken modulo the ring length afterwards, so any int32 reads
+// inside the ring.
+std::int32_t tapSamples(float x) {
+  constexpr float kTwoTo31 = 2147483648.0f;
+  if (x != x) return 0;
+  if (x >= kTwoTo31) return std::numeric_limits<std::int32_t>::max();
+  if (x < -kTwoTo31) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(x);
+}
 }  // namespace
 
 void Chorus::load(SynthStream& in) {
@@ -118,7 +132,7 @@ void Chorus::processInterpolating(const float* inL, const float* inR, float* out
     ringR[pos] = xr;
     outL[i] += dry * xl;
     outR[i] += dry * xr;
-    const std::int32_t ml = static_cast<std::int32_t>(tapL), mr = static_cast<std::int32_t>(tapR);
+    const std::int32_t ml = tapSamples(tapL), mr = tapSamples(tapR);
     const float fl = tapL - static_cast<float>(ml), fr = tapR - static_cast<float>(mr);
     const std::uint32_t al = counter - static_cast<std::uint32_t>(ml);
     const std::uint32_t ar = counter - static_cast<std::uint32_t>(mr);
@@ -141,8 +155,8 @@ void Chorus::processPlain(const float* inL, const float* inR, float* outL, float
   const int n = blockSize;
   const std::uint32_t len = static_cast<std::uint32_t>(ringLength_);
   const float sweep = static_cast<float>(n - 26) * params.depth;
-  const std::int32_t tapL = static_cast<std::int32_t>(sweep * tri(phase) + kMinTap);
-  const std::int32_t tapR = static_cast<std::int32_t>(sweep * tri(phase + params.spread / 2.0f) + kMinTap);
+  const std::int32_t tapL = tapSamples(sweep * tri(phase) + kMinTap);
+  const std::int32_t tapR = tapSamples(sweep * tri(phase + params.spread / 2.0f) + kMinTap);
   const float fb = params.feedback, dry = params.dry, wet = params.wet;
   const float phaseStep = params.rate / 2.0f;
   float* ringL = ringL_.data();

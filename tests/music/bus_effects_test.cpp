@@ -1,6 +1,7 @@
 // Delay and chorus responses, and the routing of an effect bus.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,57 @@ TEST(ChorusTest, PlainModeTapsAreWholeSamplesAtTheWetLevel) {
   want[25] = 0.5f;
   EXPECT_EQ(outL, want);
   EXPECT_EQ(outR, want);
+}
+
+// Depths and rates far outside any song's range (a malformed block) still
+// give whole-sample taps: beyond the int32 range the tap saturates. With a
+// ring of 128 samples, a tap of 2^31 - 1 reads 126 samples back, so the
+// impulse of sample 0 comes back at sample 127.
+TEST(ChorusTest, TapsBeyondTheIntegerRangeSaturate) {
+  Chorus c;
+  c.params = {0.0f, 1e10f, 0.0f, 0.0f, 0.5f, 0.0f, false};
+  c.phase = 0.25f;  // tri = 0.5: a tap of 19 * 1e10 samples
+  c.resizeBlock(64);
+  std::vector<float> outL, outR;
+  for (int b = 0; b < 3; ++b) {
+    std::vector<float> in(64, 0.0f), l(64, 0.0f), r(64, 0.0f);
+    if (b == 0) in[0] = 1.0f;
+    c.process(in.data(), in.data(), l.data(), r.data());
+    outL.insert(outL.end(), l.begin(), l.end());
+    outR.insert(outR.end(), r.begin(), r.end());
+  }
+  std::vector<float> want(3 * 64, 0.0f);
+  want[127] = 0.5f;
+  EXPECT_EQ(outL, want);
+  EXPECT_EQ(outR, want);
+}
+
+// Every float a block can hold, NaN and infinities included, runs through
+// both modes with defined conversions (the sanitizer build checks each one).
+TEST(ChorusTest, AnyRateDepthOrSpreadRuns) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float rate, depth, spread;
+  } cases[] = {
+      {0.015f, 1e10f, 1.0f}, {0.02f, -1e10f, 1.0f}, {nan, 0.4f, 1.0f}, {0.02f, nan, 1.0f},
+      {0.02f, 0.4f, nan},    {inf, 0.4f, 1.0f},     {0.02f, inf, -inf}, {1e30f, 3e38f, 1e30f},
+  };
+  for (bool interpolate : {true, false}) {
+    for (const auto& k : cases) {
+      SCOPED_TRACE(testing::Message() << "rate " << k.rate << " depth " << k.depth << " spread "
+                                      << k.spread << (interpolate ? " interpolating" : " plain"));
+      Chorus c;
+      c.params.rate = k.rate;
+      c.params.depth = k.depth;
+      c.params.spread = k.spread;
+      c.params.interpolate = interpolate;
+      c.resizeBlock(64);
+      std::vector<float> in(64, 0.5f), outL(64, 0.0f), outR(64, 0.0f);
+      for (int b = 0; b < 3; ++b) c.process(in.data(), in.data(), outL.data(), outR.data());
+      EXPECT_EQ(c.counter, 3u * 64u);
+    }
+  }
 }
 
 // A delay of 0 blocks without feedback is a plain gain of wet + dry.

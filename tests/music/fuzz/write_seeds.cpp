@@ -3,11 +3,27 @@
 #include <string>
 #include <vector>
 
+#include "music/song_block_builder.h"
 #include "music/test_songs.h"
+
+namespace {
+// Both chorus modes with a depth and a rate far outside any song's range:
+// the taps they give must still convert to whole samples.
+std::vector<std::uint8_t> wildChorusSong() {
+  TestSynth s;
+  s.buses[0].slots[0] = ChorusRec{0.015f, 1e10f, 1.0f, 0.1f, -1.0f, 0.0f, 1};
+  s.buses[1].slots[0] = ChorusRec{3e38f, -1e10f, 1e20f, 0.1f, 0.5f, 0.0f, 0};
+  TestPatterns p;
+  p.tracks = {{0, {{.pattern = 1}}}};
+  p.patterns = {{1, 64, {}}};
+  return buildBlock(s, p);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  const std::vector<std::vector<std::uint8_t>> seeds = {richTestSong(), plainTestSong(125), plainTestSong(90)};
+  const std::vector<std::vector<std::uint8_t>> seeds = {richTestSong(), plainTestSong(125), plainTestSong(90),
+                                                             wildChorusSong()};
   for (std::size_t i = 0; i < seeds.size(); ++i) {
     const std::string path = std::string(argv[1]) + "/seed" + std::to_string(i);
     std::FILE* f = std::fopen(path.c_str(), "wb");
