@@ -98,11 +98,11 @@ const FragmentCase kFragments[] = {
     {"an instrument without layers", instrumentZero, "instrument 0\n", "00 00"},
     {"mixer and bus slots", lastMixerAndBuses,
      "mixer 15 volume=0.5 pan=0 send2=0.25\n"
-     "bus 0 slot 2 delay ldelay=64 rfb=1 dry=0\n"
+     "bus 0 slot 2 delay ldelay=64 rfb=0.75 dry=0\n"
      "bus 1 slot 0 chorus rate=0.5 interpolate=2\n"
      "bus 1 slot 1 delay\n",
      "0000003f 00000000 00000000 00000000 0000803e"
-     "  04  07 40 20 0000003f 0000003f 10 20 0000003f 0000803f 00000000"
+     "  04  07 40 20 0000003f 0000003f 10 20 0000003f 0000403f 00000000"
      "  03  08 0000003f cdcccc3e 0000803f cdcccc3d 000080bf 00000000 02"
      "      07 20 20 0000003f 0000003f 10 20 0000003f 0000003f 0000003f"
      "  00"},
@@ -159,6 +159,23 @@ const FaultCase kFaults[] = {
     {"delay ring overrun", "bus 2 slot 0 delay ldelay=100 ldist=29\n", 1, "exceeds the 128 blocks"},
     {"osc outside a layer", "instrument 0\n  osc\n", 2, "osc outside a layer"},
     {"unknown line", "song tempo=125\ninstrumnet 0\n", 2, "unknown line 'instrumnet'"},
+    // What the loader refuses: no ticks, an Lfo without a period, a layer
+    // without voices.
+    {"tempo 0", "song tempo=0\n", 1, "song tempo '0' is not a whole number 1..255"},
+    {"no ticks per order step", "song stepunits=0\n", 1, "song stepunits '0' is not a whole number 1..255"},
+    {"Lfo period 0", "instrument 0\n  layer\n    env\n    lfo period=0\n", 4,
+     "lfo period '0' is not a whole number 1..65535"},
+    {"layer without voices", "instrument 0\n  layer voices=0\n", 2, "layer voices '0' is not a whole number 1..255"},
+    // What leaves the synthesizer's stable range.
+    {"delay feedback of 1", "bus 0 slot 1 delay rfb=1\n", 1, "delay rfb 1 is outside -0.99..0.99"},
+    {"huge delay feedback", "bus 0 slot 1 delay lfb=1e10\n", 1, "delay lfb 1e10 is outside -0.99..0.99"},
+    {"huge resonance", "instrument 0\n  layer\n    osc\n    filter resonance=1e10\n", 4,
+     "filter resonance 1e10 is outside -0.4..0.99"},
+    {"huge sustain", "instrument 0\n  layer\n    env sustain=3e38\n", 3, "env sustain 3e38 is outside 0..1"},
+    {"huge chorus depth", "bus 1 slot 0 chorus rate=0.015 depth=1e10\n", 1, "chorus depth 1e10 is outside 0..2"},
+    {"huge chorus feedback", "bus 1 slot 0 chorus feedback=1e10\n", 1, "chorus feedback 1e10 is outside -0.99..0.99"},
+    {"slot amount past 16", "instrument 0\n  layer\n    osc pitch1=1:17\n", 3, "osc pitch1 amount 17 is outside -16..16"},
+    {"delay longer than the ring", "bus 0 slot 1 delay ldelay=129 ldist=0\n", 1, "delay ldelay '129' is not a whole number 0..128"},
 };
 
 TEST(SongCompiler, FaultsNameTheirLine) {

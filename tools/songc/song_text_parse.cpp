@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kNoteOff = 255;
 constexpr int kDefaultLength = 64;
-constexpr int kDelayRingBlocks = 128;  // delay + distance must fit the ring
 constexpr std::size_t kMaxTrackLength = 65535;
 constexpr std::size_t kMaxNarrowLength = 64;
 constexpr std::uint16_t kNarrowVersion = 258;
@@ -57,13 +56,23 @@ long wholeIn(int line, std::string_view s, long lo, long hi, std::string_view wh
   return v;
 }
 
-float realIn(int line, std::string_view s, std::string_view what) {
+// A range end as the messages and docs/soundtrack.md write it.
+std::string rangeEnd(float v) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, end);
+}
+
+float realIn(int line, std::string_view s, std::string_view what, Range range) {
   float v = 0;
   std::string_view body = s;
   if (!body.empty() && body[0] == '+') body.remove_prefix(1);
   auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
   if (ec != std::errc() || end != body.data() + body.size() || body.empty() || !std::isfinite(v))
     fail(line, std::string(what) + " '" + std::string(s) + "' is not a number");
+  if (!(v >= range.lo && v <= range.hi))
+    fail(line, std::string(what) + " " + std::string(s) + " is outside " + rangeEnd(range.lo) + ".." +
+                   rangeEnd(range.hi));
   return v;
 }
 
@@ -116,11 +125,13 @@ class FieldReader {
     }
   }
 
-  void u8(std::string_view name, std::uint8_t& f) { whole(name, f, 0, 255); }
-  void u16(std::string_view name, std::uint16_t& f) { whole(name, f, 0, 65535); }
+  // `lo` and `hi` narrow the whole numbers a field takes (a tempo of 0 has
+  // no ticks).
+  void u8(std::string_view name, std::uint8_t& f, long lo = 0, long hi = 255) { whole(name, f, lo, hi); }
+  void u16(std::string_view name, std::uint16_t& f, long lo = 0) { whole(name, f, lo, 65535); }
   void i8(std::string_view name, std::int8_t& f) { whole(name, f, -128, 127); }
-  void real(std::string_view name, float& f) {
-    if (auto v = take(name)) f = realIn(line_, *v, field(name));
+  void real(std::string_view name, float& f, Range range) {
+    if (auto v = take(name)) f = realIn(line_, *v, field(name), range);
   }
   void flag(std::string_view name, std::uint8_t& f) {
     auto v = take(name);
@@ -151,7 +162,7 @@ class FieldReader {
     auto colon = v->find(':');
     if (colon == std::string::npos) fail(line_, field(name) + " '" + *v + "' is not SOURCE:AMOUNT");
     f.source = static_cast<std::uint8_t>(wholeIn(line_, v->substr(0, colon), 0, 255, field(name) + " source"));
-    f.amount = realIn(line_, v->substr(colon + 1), field(name) + " amount");
+    f.amount = realIn(line_, v->substr(colon + 1), field(name) + " amount", kSlotAmountRange);
   }
 
   // Any field the record does not have is a fault in the source.
@@ -239,9 +250,9 @@ class Parser {
   void song(int line, const std::vector<std::string>& t) {
     enter(Context::None);
     FieldReader reader(line, "song", t, 1);
-    reader.u8("tempo", song_.tempo);
+    reader.u8("tempo", song_.tempo, 1);
     reader.u8("speed", song_.speed);
-    reader.u8("stepunits", song_.stepUnits);
+    reader.u8("stepunits", song_.stepUnits, 1);
     reader.u16("version", song_.version);
     reader.u8("reserved", song_.reserved);
     reader.finish();
@@ -267,7 +278,6 @@ class Parser {
     closeLayer();
     if (current_->layers.size() == 255) fail(line, "an instrument has at most 255 layers");
     LayerRecord l = readRecord<LayerRecord>(line, "layer", t, 1);
-    if (l.polyphony == 0) fail(line, "a layer needs at least one voice");
     l.voice.modulators.clear();
     l.voice.oscillators.clear();
     l.voice.effects.clear();
@@ -317,7 +327,7 @@ class Parser {
       fail(line, "bus " + std::to_string(b) + " slot " + std::to_string(s) + " given twice");
     if (t[4] == "delay") {
       auto d = readRecord<DelayRecord>(line, "delay", t, 5);
-      if (d.leftDelay + d.leftDistance > kDelayRingBlocks || d.rightDelay + d.rightDistance > kDelayRingBlocks)
+      if (d.leftDelay + d.leftDistance > kDelayReach || d.rightDelay + d.rightDistance > kDelayReach)
         fail(line, "delay plus distance exceeds the 128 blocks of the delay ring");
       slot = d;
     } else if (t[4] == "chorus") {

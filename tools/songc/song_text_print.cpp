@@ -28,10 +28,10 @@ std::string hex(int v) {
 // Collects "name=value" strings of a record's fields.
 class FieldWriter {
  public:
-  void u8(std::string_view name, std::uint8_t& f) { add(name, std::to_string(f)); }
-  void u16(std::string_view name, std::uint16_t& f) { add(name, std::to_string(f)); }
+  void u8(std::string_view name, std::uint8_t& f, long = 0, long = 255) { add(name, std::to_string(f)); }
+  void u16(std::string_view name, std::uint16_t& f, long = 0) { add(name, std::to_string(f)); }
   void i8(std::string_view name, std::int8_t& f) { add(name, std::to_string(f)); }
-  void real(std::string_view name, float& f) { add(name, songc::real(f)); }
+  void real(std::string_view name, float& f, Range) { add(name, songc::real(f)); }
   void flag(std::string_view name, std::uint8_t& f) {
     add(name, f == 0 ? "off" : f == 1 ? "on" : std::to_string(f));
   }
