@@ -3,6 +3,7 @@
 #include "effects/caption_fader.h"
 #include "effects/text3d.h"
 
+#include "engine/portable_math.h"
 #include "platform/gl_api.h"
 
 #include <cmath>
@@ -92,6 +93,6 @@ void drawCaptionShadeCluster(float delta) { drawFadedCaption(kShadeCluster, delt
 // The closing caption never fades out: it breathes between 0.01 and 0.99.
 void drawCaptionEndOfIntro(float time) {
   beginCaption(kEndOfIntro);
-  gFaders[kEndOfIntro].level = 0.5f + 0.49f * std::sin(2.0f * time);
+  gFaders[kEndOfIntro].level = 0.5f + 0.49f * pmath::sin(2.0f * time);
   finishCaption(kEndOfIntro);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "effects/graph_building.h"
+#include "engine/portable_math.h"
 #include "engine/random_stream.h"
 #include "mesh/mesh_deformers.h"
 #include "mesh/mesh_generators.h"
@@ -228,20 +229,20 @@ void EndOfIntroEffect::buildTree() {
 }
 
 Vec3 EndOfIntroEffect::eye(float t) {
-  return {(5.0f * std::cos(0.33f * t) + 20.0f) * std::cos(t),
-          5.0f * std::sin(-0.75f * t) * std::sin(0.75f * t) + 15.0f,
-          (5.0f * std::sin(0.76f * t) + 20.0f) * (0.1f * std::cos(0.1f * t) + 1.0f) *
-              std::sin(0.5f * t)};
+  return {(5.0f * pmath::cos(0.33f * t) + 20.0f) * pmath::cos(t),
+          5.0f * pmath::sin(-0.75f * t) * pmath::sin(0.75f * t) + 15.0f,
+          (5.0f * pmath::sin(0.76f * t) + 20.0f) * (0.1f * pmath::cos(0.1f * t) + 1.0f) *
+              pmath::sin(0.5f * t)};
 }
 
 RingSprite EndOfIntroEffect::ringSprite(int k, float t) const {
   const float a = static_cast<float>(2 * k) * kRingAngleStep;
   const float phi = a + t;
   RingSprite sprite;
-  sprite.position = {ringRadius_[k] * std::cos(phi),
-                     kRingWaveAmplitude * std::sin(a + kRingWaveSpeed * t) + ringHeight_[k],
-                     ringRadius_[k] * std::sin(phi)};
-  sprite.size = kSizeAmplitude * std::sin(static_cast<float>(4 * k) * kSizePhaseStep +
+  sprite.position = {ringRadius_[k] * pmath::cos(phi),
+                     kRingWaveAmplitude * pmath::sin(a + kRingWaveSpeed * t) + ringHeight_[k],
+                     ringRadius_[k] * pmath::sin(phi)};
+  sprite.size = kSizeAmplitude * pmath::sin(static_cast<float>(4 * k) * kSizePhaseStep +
                                           kSizeSpeed * t) +
                 kSizeBase;
   return sprite;

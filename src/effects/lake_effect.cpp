@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "effects/graph_building.h"
+#include "engine/portable_math.h"
 #include "mesh/mesh_deformers.h"
 #include "mesh/mesh_generators.h"
 #include "mesh/mesh_topology.h"
@@ -122,16 +123,16 @@ void LakeEffect::init(const TextureHandles& textures) {
 LakeCameraPose LakeEffect::camera(float time) {
   const double t = time;
   const double h = 0.5 * t;
-  const float ex = static_cast<float>(5500.0 * std::cos(h + 0.31415927) + 2000.0);
-  const float ez = static_cast<float>(5500.0 * std::sin(h));
-  const float lookAhead = static_cast<float>(2000.0 * std::sin(h) + 6000.0);
+  const float ex = static_cast<float>(5500.0 * pmath::cos(h + 0.31415927) + 2000.0);
+  const float ez = static_cast<float>(5500.0 * pmath::sin(h));
+  const float lookAhead = static_cast<float>(2000.0 * pmath::sin(h) + 6000.0);
   LakeCameraPose pose;
   pose.eyeX = ex;
-  pose.eyeY = 5000.0 * (0.45 * std::cos(t + 0.83775806) + 0.65) + 1000.0;
+  pose.eyeY = 5000.0 * (0.45 * pmath::cos(t + 0.83775806) + 0.65) + 1000.0;
   pose.eyeZ = ez;
-  pose.centreX = ex - lookAhead * std::sin(0.9 * h);
+  pose.centreX = ex - lookAhead * pmath::sin(0.9 * h);
   pose.centreY = 500.0;
-  pose.centreZ = ez + lookAhead * std::cos(0.5 * h);
+  pose.centreZ = ez + lookAhead * pmath::cos(0.5 * h);
   return pose;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/portable_math.h"
 #include "engine/random_stream.h"
 #include "scene/render_helpers.h"
 
@@ -39,8 +40,8 @@ void LooseLinesEffect::buildThread(float t) {
     const float beta = t - a;
     const float gamma = t + a;
     const float s = t - kPhaseStep * static_cast<float>(d);
-    const float sinS = std::sin(s);
-    const float cosS = std::cos(s);
+    const float sinS = pmath::sin(s);
+    const float cosS = pmath::cos(s);
     const Vec3 w = {kWobble * sinS, kWobble * cosS, kWobble * cosS * sinS};
     Vec3 q;
     scale(q, direction_, a);

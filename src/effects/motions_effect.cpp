@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/portable_math.h"
 #include "scene/render_helpers.h"
 
 MotionsEffect gMotionsEffect;
@@ -158,11 +159,11 @@ void MotionsEffect::drawPlates(float t, float delta) {
   for (int k = kPlateCount - 1; k >= 0; --k) {
     const float m = static_cast<float>(k) + platePhase_;
     glPushMatrix();
-    glTranslatef(0.2f * std::sin(0.6f * m + 2.3f * t) - 1.2f, kPlateSpacing * m - 2.0f, 0.0f);
-    glRotatef(15.0f * std::sin(t - 0.07f * m), 1.0f, 0.0f, 0.0f);
-    glRotatef(100.0f * std::sin(0.12f * m + 1.2f * t) * std::sin(0.16f * m + 1.8f * t), 0.0f, 1.0f,
+    glTranslatef(0.2f * pmath::sin(0.6f * m + 2.3f * t) - 1.2f, kPlateSpacing * m - 2.0f, 0.0f);
+    glRotatef(15.0f * pmath::sin(t - 0.07f * m), 1.0f, 0.0f, 0.0f);
+    glRotatef(100.0f * pmath::sin(0.12f * m + 1.2f * t) * pmath::sin(0.16f * m + 1.8f * t), 0.0f, 1.0f,
               0.0f);
-    glRotatef(15.0f * std::cos(3.3f * (t + 0.06f * m)), 0.0f, 0.0f, 1.0f);
+    glRotatef(15.0f * pmath::cos(3.3f * (t + 0.06f * m)), 0.0f, 0.0f, 1.0f);
     drawBox(halfWidth, kPlateHalfHeight, halfWidth);
     glPopMatrix();
   }
@@ -175,24 +176,24 @@ void MotionsEffect::drawPlates(float t, float delta) {
 // at longitude phi = r k0 and colatitude theta = c k0. Its sprite glows
 // with a wave of its own: w = 0.25 max(0, sin(0.4c + r k0 + 3t))^2.
 void MotionsEffect::buildBlob(float t) {
-  const float amp = 0.75f * (std::sin(2.2f * t) + 1.0f);
+  const float amp = 0.75f * (pmath::sin(2.2f * t) + 1.0f);
   int i = 0;
   for (int r = 0; r < kRings; ++r) {
     const float phi = blobAngle(r);
-    const float rw = 0.6f * std::sin(kRingWaveStep * static_cast<float>(r) + 3.0f * t);
-    const float rr = 0.2f * std::cos(1.5f * t - phi);
-    const float cosPhi = std::cos(phi);
-    const float sinPhi = std::sin(phi);
+    const float rw = 0.6f * pmath::sin(kRingWaveStep * static_cast<float>(r) + 3.0f * t);
+    const float rr = 0.2f * pmath::cos(1.5f * t - phi);
+    const float cosPhi = pmath::cos(phi);
+    const float sinPhi = pmath::sin(phi);
     for (int c = 0; c < kRingPoints; ++c, ++i) {
       const float fc = static_cast<float>(c);
       const float theta = blobAngle(c);
-      const float rho = 2.0f + amp * (rw + 0.2f * std::sin(kPoleWaveStep * fc * fc + 2.0f * t) +
-                                      0.2f * std::sin(theta + 3.5f * t) + rr);
-      const float sinTheta = std::sin(theta);
+      const float rho = 2.0f + amp * (rw + 0.2f * pmath::sin(kPoleWaveStep * fc * fc + 2.0f * t) +
+                                      0.2f * pmath::sin(theta + 3.5f * t) + rr);
+      const float sinTheta = pmath::sin(theta);
       blobX_[i] = rho * sinTheta * cosPhi;
-      blobY_[i] = rho * std::cos(theta);
+      blobY_[i] = rho * pmath::cos(theta);
       blobZ_[i] = rho * sinTheta * sinPhi;
-      float e = std::sin(0.4f * fc + phi + 3.0f * t);
+      float e = pmath::sin(0.4f * fc + phi + 3.0f * t);
       if (e < 0.0f) e = 0.0f;
       blobW_[i] = 0.25f * e * e;
     }
@@ -202,12 +203,12 @@ void MotionsEffect::buildBlob(float t) {
 void MotionsEffect::drawBlob(float t) {
   const float slide = 1.0f - growth;
   glPushMatrix();
-  glTranslatef(1.5f * std::sin(0.7f * t) + kSlideIn * slide * slide + 0.75f, 1.5f * std::cos(1.3f * t),
-               std::sin(2.1f * t));
+  glTranslatef(1.5f * pmath::sin(0.7f * t) + kSlideIn * slide * slide + 0.75f, 1.5f * pmath::cos(1.3f * t),
+               pmath::sin(2.1f * t));
   buildBlob(t);
-  const float tumble = 160.0f * std::sin(0.4f * t);
+  const float tumble = 160.0f * pmath::sin(0.4f * t);
   glRotatef(tumble, 1.0f, 0.0f, 0.0f);
-  glRotatef(tumble * std::cos(0.4f * t), 0.0f, 1.0f, 0.0f);
+  glRotatef(tumble * pmath::cos(0.4f * t), 0.0f, 1.0f, 0.0f);
   glRotatef(tumble, 0.0f, 0.0f, 1.0f);
 
   // Each sprite: move to its point, then drop the rotation and scale from

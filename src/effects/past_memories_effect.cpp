@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/portable_math.h"
 #include "engine/random_stream.h"
 #include "scene/render_helpers.h"
 
@@ -57,9 +58,9 @@ void PastMemoriesEffect::render(float time, float delta) {
 void PastMemoriesEffect::moveBalls(float t) {
   for (PastMemoriesBall& b : balls_) {
     const float p = b.phase;
-    b.position.x = b.amplitude.x * std::cos(t + p) + b.offset * std::sin(t);
-    b.position.y = b.amplitude.y * std::sin(t - p) + b.offset * std::cos(t);
-    b.position.z = b.amplitude.z * std::sin(p - t) * std::cos(2.0f * t + p);
+    b.position.x = b.amplitude.x * pmath::cos(t + p) + b.offset * pmath::sin(t);
+    b.position.y = b.amplitude.y * pmath::sin(t - p) + b.offset * pmath::cos(t);
+    b.position.z = b.amplitude.z * pmath::sin(p - t) * pmath::cos(2.0f * t + p);
   }
 }
 
@@ -78,7 +79,8 @@ void PastMemoriesEffect::sampleField() {
         for (const PastMemoriesBall& b : balls_) {
           Vec3 d;
           sub(d, p, b.position);
-          const double d2 = std::pow(static_cast<double>(length(d)), 2.0);
+          const double dl = static_cast<double>(length(d));
+          const double d2 = dl * dl;
           sum = d2 > 0.0 ? static_cast<float>(sum + kBallCount / d2) : kFieldCap;
           if (sum >= kFieldCap) break;
         }

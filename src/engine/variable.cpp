@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/node_arena.h"
+#include "engine/portable_math.h"
 
 Variable::Variable(int32_t typeCode) : zarnBase(NodeKindVariable, typeCode) {}
 
@@ -46,7 +47,7 @@ zarnRTIVarFloatSin::zarnRTIVarFloatSin() : Variable(VarTypeFloat) {
 int zarnRTIVarFloatSin::update(float time, float /*delta*/) {
   const float radius = findParameter("radius")->getFloat();
   const float origin = findParameter("origin")->getFloat();
-  value = origin + std::sin(time) * radius;
+  value = origin + pmath::sin(time) * radius;
   return 0;
 }
 

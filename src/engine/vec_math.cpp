@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "engine/portable_math.h"
+
 // Every operation reads its sources completely before it writes dst, so a
 // destination that is also a source is fine.
 
@@ -47,9 +49,9 @@ void identity(Matrix4& m) {
 }
 
 void rotationXYZ(Matrix4& m, float a, float b, float c) {
-  const float sa = std::sin(a), ca = std::cos(a);
-  const float sb = std::sin(b), cb = std::cos(b);
-  const float sc = std::sin(c), cc = std::cos(c);
+  const float sa = pmath::sin(a), ca = pmath::cos(a);
+  const float sb = pmath::sin(b), cb = pmath::cos(b);
+  const float sc = pmath::sin(c), cc = pmath::cos(c);
   m.m[0] = cb * cc;
   m.m[1] = -cb * sc;
   m.m[2] = sb;

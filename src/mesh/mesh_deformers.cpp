@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/node_arena.h"
+#include "engine/portable_math.h"
 #include "engine/random_stream.h"
 #include "engine/variable.h"
 #include "texture/texture.h"
@@ -90,7 +91,7 @@ void zarnMeshMagnet::move(Mesh& source, int count) {
       result = p;
       continue;
     }
-    const float e = t >= 1.0f ? 1.0f : static_cast<float>(std::pow(static_cast<double>(t), static_cast<double>(exponent)));
+    const float e = t >= 1.0f ? 1.0f : static_cast<float>(pmath::pow(static_cast<double>(t), static_cast<double>(exponent)));
     Vec3 pull;
     ::scale(pull, d, 1.0f - e);
     add(result, p, pull);
@@ -132,7 +133,7 @@ void zarnMeshSkew::move(Mesh& source, int count) {
   set(origin, source.bounds[1] * vector.x, source.bounds[3] * vector.y,
       source.bounds[5] * vector.z);
   const float angle = direction * kMeshDegreesToRadians;
-  set(dir, std::cos(angle), 0.0f, std::sin(angle));
+  set(dir, pmath::cos(angle), 0.0f, pmath::sin(angle));
   for (int i = 0; i < count; ++i) {
     const Vec3& p = source.vertices[i].position;
     const float t = axialParameter(origin, axis, p);

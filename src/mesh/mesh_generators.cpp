@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/node_arena.h"
+#include "engine/portable_math.h"
 #include "engine/random_stream.h"
 #include "engine/variable.h"
 
@@ -122,7 +123,7 @@ void zarnMeshGenCylinder::generate() {
     float y = r == 0 ? 0.0f : r == G ? height : static_cast<float>(r) * height / static_cast<float>(G);
     for (int b = 0; b < L; ++b) {
       float theta = static_cast<float>(b) * kMeshTwoPi / static_cast<float>(L);
-      setVertex(r * L + b, radius * std::cos(theta), y, radius * std::sin(theta));
+      setVertex(r * L + b, radius * pmath::cos(theta), y, radius * pmath::sin(theta));
     }
   }
 
@@ -182,7 +183,7 @@ void zarnMeshGenSphere::generate() {
     for (int j = 1; j < S; ++j) {
       float phi = static_cast<float>(j) * kMeshPi / static_cast<float>(S);
       Vec3 meridian, p;
-      set(meridian, radius * std::sin(phi), radius * std::cos(phi), 0.0f);
+      set(meridian, radius * pmath::sin(phi), radius * pmath::cos(phi), 0.0f);
       transformPoint(p, meridian, m);
       setVertex(2 + i * (S - 1) + (j - 1), p.x, p.y, p.z);
     }

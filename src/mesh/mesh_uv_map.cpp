@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/node_arena.h"
+#include "engine/portable_math.h"
 #include "engine/variable.h"
 
 namespace {
@@ -107,15 +108,15 @@ void zarnMeshUVMap::mapCylindrical() {
     float theta = 0, h = 0;
     switch (a) {
       case UVAxisX:
-        theta = -std::atan2(d.z, -d.y);
+        theta = -pmath::atan2(d.z, -d.y);
         h = d.x / size.x;
         break;
       case UVAxisY:
-        theta = -std::atan2(-d.x, d.z);
+        theta = -pmath::atan2(-d.x, d.z);
         h = d.y / size.y;
         break;
       case UVAxisZ:
-        theta = -std::atan2(-d.x, -d.y);
+        theta = -pmath::atan2(-d.x, -d.y);
         h = d.z / size.z;
         break;
     }
@@ -140,8 +141,8 @@ void zarnMeshUVMap::mapSpherical() {
       u = 0.0f;
       v = pb == 0.0f ? 0.0f : pb > 0.0f ? kMeshHalfPi : -kMeshHalfPi;
     } else {
-      u = std::atan2(pa, -pe) / kMeshTwoPi + 0.5f;
-      v = 0.5f - std::atan2(pb, std::sqrt(pa * pa + pe * pe)) / kMeshPi;
+      u = pmath::atan2(pa, -pe) / kMeshTwoPi + 0.5f;
+      v = 0.5f - pmath::atan2(pb, std::sqrt(pa * pa + pe * pe)) / kMeshPi;
     }
     if (u > 1.0f) u = 1.0f;
     if (v > 1.0f) v = 1.0f;

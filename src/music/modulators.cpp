@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/portable_math.h"
 #include "music/synth_stream.h"
 #include "platform/runtime_rand.h"
 
@@ -107,7 +108,7 @@ float lfoLevel(std::int32_t waveform, std::int32_t k, std::int32_t n) {
   const float kf = static_cast<float>(k), nf = static_cast<float>(n);
   switch (waveform) {
     case 0:
-      return std::sin(kf * kLfoSineCycle / nf);
+      return pmath::sin(kf * kLfoSineCycle / nf);
     case 1:
       return 2.0f * kf / nf - 1.0f;
     case 2:

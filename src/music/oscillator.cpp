@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/portable_math.h"
 #include "music/synth_stream.h"
 
 namespace {
@@ -77,7 +78,7 @@ void Oscillator::load(SynthStream& in) {
 void Oscillator::event(int type, std::uint32_t value) {
   if (type != NoteOn) return;
   const float semitones = static_cast<float>(params.transpose + static_cast<int>(noteOf(value)));
-  targetStep = std::pow(2.0f, semitones * kSemitone) * kBaseFrequency * kSamplePeriod;
+  targetStep = pmath::exp2(semitones * kSemitone) * kBaseFrequency * kSamplePeriod;
 }
 
 // One-pole portamento: each application covers (1 - glide) of the distance.
@@ -146,7 +147,7 @@ void Oscillator::render(int n, float* destination) {
       break;
   }
   if (params.waveform == 0) {
-    for (int i = 0; i < n; ++i) out[i] = std::sin(((out[i] + 1.0f) * 0.5f - 0.5f) * kPi);
+    for (int i = 0; i < n; ++i) out[i] = pmath::sin(((out[i] + 1.0f) * 0.5f - 0.5f) * kPi);
   }
   std::memcpy(destination, out, sizeof(float) * static_cast<std::size_t>(n));
   glide();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/portable_math.h"
 #include "music/synth_stream.h"
 
 namespace {
@@ -117,7 +118,7 @@ void Distortion::process(float* x) {
       }
       break;
     case 2:
-      for (int i = 0; i < n; ++i) x[i] = level * std::sin(gain * x[i]);
+      for (int i = 0; i < n; ++i) x[i] = level * pmath::sin(gain * x[i]);
       break;
     default:
       break;

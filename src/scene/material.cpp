@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/node_arena.h"
+#include "engine/portable_math.h"
 #include "engine/variable.h"
 #include "scene/extensions.h"
 #include "scene/render_helpers.h"
@@ -25,9 +26,9 @@ constexpr float kBumpLightWobbleRate = 0.75f;
 constexpr float kBumpLightAlpha = 1.0f;
 
 Vec3 bumpLightDirection(float t) {
-  const Vec3 circling{kBumpLightRadius * std::cos(t),
-                      kBumpLightWobble * std::sin(kBumpLightWobbleRate * t) + kBumpLightHeight,
-                      kBumpLightRadius * std::sin(t)};
+  const Vec3 circling{kBumpLightRadius * pmath::cos(t),
+                      kBumpLightWobble * pmath::sin(kBumpLightWobbleRate * t) + kBumpLightHeight,
+                      kBumpLightRadius * pmath::sin(t)};
   Vec3 d;
   normalize(d, circling);
   return d;

@@ -16,6 +16,7 @@
 #include "effects/shade_cluster_effect.h"
 #include "effects/travelling_cubes_effect.h"
 #include "embedded_song.h"
+#include "engine/portable_math.h"
 #include "engine/random_stream.h"
 #include "engine/vec_math.h"
 #include "music/music_player.h"
@@ -69,8 +70,8 @@ void perspective(double fovY, double zNear, double zFar) {
 // Circles the origin at a breathing radius R = 50 + 10 cos(0.82 t).
 void orbitCamera() {
   const float t = gTime;
-  const float r = 50.0f + 10.0f * std::cos(0.82f * t);
-  gluLookAt(r * std::cos(t), r * std::sin(t / 4.0f), r * std::sin(t), 0.0, 0.0, 0.0, 0.0, 1.0,
+  const float r = 50.0f + 10.0f * pmath::cos(0.82f * t);
+  gluLookAt(r * pmath::cos(t), r * pmath::sin(t / 4.0f), r * pmath::sin(t), 0.0, 0.0, 0.0, 0.0, 1.0,
             0.0);
 }
 
@@ -97,11 +98,11 @@ void drawLooseLines() {
 void drawTravellingCubes() {
   gTravel += gDelta;
   const float a = gTravel;
-  const float grey = 0.5f + 0.49f * std::sin(gTime);
+  const float grey = 0.5f + 0.49f * pmath::sin(gTime);
   glColor3f(grey, grey, grey);
   glViewport(0, 0, 255, 255);
   perspective(80.0, 0.1, 100.0);
-  gluLookAt(a - 32.0f, 4.0f * std::sin(0.1f * a), -4.0f * std::cos(0.1f * a), a - 26.0f, 0.0,
+  gluLookAt(a - 32.0f, 4.0f * pmath::sin(0.1f * a), -4.0f * pmath::cos(0.1f * a), a - 26.0f, 0.0,
             0.0, 0.0, 1.0, 0.0);
   gTravellingCubesEffect.render(gTime, gDelta);
   drawEchoLayers(2.0f, 0.2f, 10, 0.1f);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/node_arena.h"
+#include "engine/portable_math.h"
 #include "engine/random_stream.h"
 #include "engine/variable.h"
 
@@ -25,22 +26,22 @@ struct FlareShape {
 
 float flareIntensity(const FlareShape& shape, float u, float v) {
   const float r = std::sqrt(u * u + v * v);
-  float intensity = r < 1.0f ? 1.0f - std::pow(r, 1.0f / shape.exposure) : 0.0f;
+  float intensity = r < 1.0f ? 1.0f - pmath::pow(r, 1.0f / shape.exposure) : 0.0f;
 
   if (r > shape.r2 && r < shape.r2 + shape.r2Length) {
-    intensity = intensity + shape.corona * std::sin(kPi * (r - shape.r2) / shape.r2Length);
+    intensity = intensity + shape.corona * pmath::sin(kPi * (r - shape.r2) / shape.r2Length);
   }
 
   const float reach = r * shape.rayStrength;
   const float halfWidth = reach >= 1.0f ? 1.0f / reach : 1.0f;
-  const float theta = std::atan2(u, v) + kPi;
+  const float theta = pmath::atan2(u, v) + kPi;
   // Only the first ray that covers the direction counts; rays do not
   // continue across the seam at theta = 0 = 2 pi.
   for (int k = 0; k < shape.rayCount; ++k) {
     const float angle = shape.rayAngles[k];
     if (angle - halfWidth < theta && theta < angle + halfWidth) {
       intensity = intensity + halfWidth * shape.exposure *
-                                  std::sin(kPi * (theta - angle + halfWidth) / (2.0f * halfWidth));
+                                  pmath::sin(kPi * (theta - angle + halfWidth) / (2.0f * halfWidth));
       break;
     }
   }

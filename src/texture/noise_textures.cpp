@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/node_arena.h"
+#include "engine/portable_math.h"
 #include "engine/random_stream.h"
 #include "engine/variable.h"
 #include "texture/perlin_noise.h"
@@ -87,7 +88,7 @@ void zarnPerlinMarble::generate() {
     for (int x = 0; x < width; ++x) {
       const float gx = static_cast<float>(x) * scale / static_cast<float>(width);
       const float phase = (turbulence(gx, gy) * kMarbleTurbulence + gx * kMarbleStripes) * kMarblePi;
-      const float t = clampUnit(std::sin(phase));
+      const float t = clampUnit(pmath::sin(phase));
       setPixel(x, y, blendColors(cola, colb, t));
     }
   });

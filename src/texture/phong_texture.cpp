@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/node_arena.h"
+#include "engine/portable_math.h"
 #include "engine/variable.h"
 
 zarnGenPhong::zarnGenPhong() {
@@ -19,7 +20,7 @@ void zarnGenPhong::generate() {
 
   shadeCentred([&](float u, float v) {
     const float r = std::sqrt(u * u + v * v);
-    const float f = r >= 1.0f ? 1.0f : std::pow(r, exponent);
+    const float f = r >= 1.0f ? 1.0f : pmath::pow(r, exponent);
     return blendColors(cola, colb, f);
   });
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/node_arena.h"
+#include "engine/portable_math.h"
 #include "engine/variable.h"
 #include "texture/row_workers.h"
 
@@ -82,8 +83,8 @@ void zarnFilterDistort::apply(zarnBase* input) {
     for (int x = 0; x < width; ++x) {
       const Color4 p = source->getPixel(x, y, false);
       const float angle = (p.b + p.g + p.r) * frequency;
-      const float sx = wrapOnce(static_cast<float>(x) + std::cos(angle) * xAmount, w);
-      const float sy = wrapOnce(static_cast<float>(y) + std::sin(angle) * yAmount, h);
+      const float sx = wrapOnce(static_cast<float>(x) + pmath::cos(angle) * xAmount, w);
+      const float sy = wrapOnce(static_cast<float>(y) + pmath::sin(angle) * yAmount, h);
       setPixel(x, y, source->getPixel(sourceIndex(sx, w), sourceIndex(sy, h), false));
     }
   });

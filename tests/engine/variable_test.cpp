@@ -9,6 +9,7 @@
 
 #include "engine/each_variable.h"
 #include "engine/node_arena.h"
+#include "engine/portable_math.h"
 #include "engine/vec_equality.h"
 
 namespace {
@@ -159,7 +160,7 @@ TEST(VariableAnimation, FloatSinSwingsAroundOrigin) {
   };
   const float halfPi = std::numbers::pi_v<float> / 2.0f;
   for (Case c : {Case{0.0f, 5.0f}, Case{halfPi, 7.0f}, Case{-halfPi, 3.0f},
-                 Case{1.0f, 5.0f + std::sin(1.0f) * 2.0f}}) {
+                 Case{1.0f, 5.0f + pmath::sin(1.0f) * 2.0f}}) {
     wave.update(c.time, 1.0f);
     EXPECT_EQ(wave.getFloat(), c.expected) << c.time;
   }

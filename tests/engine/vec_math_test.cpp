@@ -7,6 +7,7 @@
 #include <functional>
 #include <numbers>
 
+#include "engine/portable_math.h"
 #include "engine/vec_equality.h"
 
 namespace {
@@ -86,8 +87,8 @@ TEST(Matrix4Operations, IdentityAndRotationLeaveTranslationAndLastRowAlone) {
   for (int i = 0; i < 16; ++i) m.m[i] = 100.0f + i;
   rotationXYZ(m, 0.5f, 0.25f, -1.0f);
   for (int i : {3, 7, 11, 12, 13, 14, 15}) EXPECT_EQ(m.m[i], 100.0f + i) << i;
-  const float sa = std::sin(0.5f), ca = std::cos(0.5f), sb = std::sin(0.25f),
-              cb = std::cos(0.25f), sc = std::sin(-1.0f), cc = std::cos(-1.0f);
+  const float sa = pmath::sin(0.5f), ca = pmath::cos(0.5f), sb = pmath::sin(0.25f),
+              cb = pmath::cos(0.25f), sc = pmath::sin(-1.0f), cc = pmath::cos(-1.0f);
   EXPECT_EQ(m.m[0], cb * cc);
   EXPECT_EQ(m.m[1], -cb * sc);
   EXPECT_EQ(m.m[2], sb);
@@ -109,7 +110,7 @@ TEST(Matrix4Operations, TransformPointRotatesTheOppositeWayAndTranslates) {
   const float quarter = std::numbers::pi_v<float> / 2;
   const float c = 0.7f;
   for (const Case& k : {
-           Case{0, 0, c, {1, 0, 0}, {std::cos(c), -std::sin(c), 0}},
+           Case{0, 0, c, {1, 0, 0}, {pmath::cos(c), -pmath::sin(c), 0}},
            Case{0, 0, quarter, {0, 1, 0}, {1, 0, 0}},
            Case{quarter, 0, 0, {0, 1, 0}, {0, 0, -1}},
            Case{0, quarter, 0, {0, 0, 1}, {-1, 0, 0}},

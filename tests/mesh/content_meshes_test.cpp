@@ -229,7 +229,7 @@ TEST(ContentMeshes, SkySphere) {
     EXPECT_NEAR(v.uv.u, u + (copy ? 1 : 0), 1e-5) << i;
     EXPECT_NEAR(v.uv.v, lat, 1e-5) << i;
   }
-  EXPECT_EQ(fnv1a(meshObjText(mesh)), 3493818334707222454ull);
+  EXPECT_EQ(fnv1a(meshObjText(mesh)), 9231212372575749737ull);
 }
 
 // The cylinder rings plus the noise drawn from seed 4, mapped round the
@@ -256,7 +256,7 @@ TEST(ContentMeshes, Pillar) {
     EXPECT_NEAR(mesh.vertices[i].uv.u, u, 1e-5) << i;
     EXPECT_NEAR(mesh.vertices[i].uv.v, 0.5 - dy / 16, 1e-5) << i;
   }
-  EXPECT_EQ(fnv1a(meshObjText(mesh)), 15715963364787014121ull);
+  EXPECT_EQ(fnv1a(meshObjText(mesh)), 12442073503278883059ull);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/node_arena.h"
+#include "engine/portable_math.h"
 #include "engine/random_stream.h"
 #include "mesh/mesh_generators.h"
 #include "mesh_fixtures.h"
@@ -107,7 +108,7 @@ TEST(CylinderGenerator, DefaultLayout) {
   EXPECT_EQ(cylinder.vertices[8].position, (Vec3{1, 0.4f, 0}));
   EXPECT_EQ(cylinder.vertices[40].position, (Vec3{1, 2, 0})) << "the top ring is at the height itself";
   const float theta = 3 * kMeshTwoPi / 8;
-  EXPECT_EQ(cylinder.vertices[19].position, (Vec3{std::cos(theta), 0.8f, std::sin(theta)}));
+  EXPECT_EQ(cylinder.vertices[19].position, (Vec3{pmath::cos(theta), 0.8f, pmath::sin(theta)}));
 
   // Caps first, bottom and top alternating, then the bands ring by ring.
   const std::vector<std::vector<int>> faces = {
@@ -152,11 +153,11 @@ TEST(SphereGenerator, DefaultLayout) {
   EXPECT_EQ(sphere->vertices[0].position, (Vec3{0, 2, 0}));
   EXPECT_EQ(sphere->vertices[1].position, (Vec3{0, -2, 0}));
   const float first = kMeshPi / 8, last = 7 * kMeshPi / 8;
-  EXPECT_EQ(sphere->vertices[2].position, (Vec3{2 * std::sin(first), 2 * std::cos(first), 0}));
-  EXPECT_EQ(sphere->vertices[8].position, (Vec3{2 * std::sin(last), 2 * std::cos(last), 0}));
+  EXPECT_EQ(sphere->vertices[2].position, (Vec3{2 * pmath::sin(first), 2 * pmath::cos(first), 0}));
+  EXPECT_EQ(sphere->vertices[8].position, (Vec3{2 * pmath::sin(last), 2 * pmath::cos(last), 0}));
   // Slice 2 is turned a quarter round: its meridian lies along +z.
   EXPECT_TRUE(vecNear(sphere->vertices[2 + 2 * 7].position,
-                      Vec3{0, 2 * std::cos(first), 2 * std::sin(first)}, 1e-6f));
+                      Vec3{0, 2 * pmath::cos(first), 2 * pmath::sin(first)}, 1e-6f));
 
   // Slice 0 against slice 1 (c = 2.., e = 9..): bands, then the two fans.
   const std::vector<std::vector<int>> faces = {{3, 2, 9}, {9, 10, 3}, {4, 3, 10}, {2, 0, 9},

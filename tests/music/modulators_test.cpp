@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/portable_math.h"
 #include "music/modulators.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST(LfoTest, DeterministicWaveforms) {
     setLfo(l, 0, 16);
     l.tick();
     EXPECT_EQ(l.value, 0.0f);
-    EXPECT_EQ(l.next, std::sin(6.29184f / 16.0f));
+    EXPECT_EQ(l.next, pmath::sin(6.29184f / 16.0f));
     values(l, 15);
     l.tick();  // the cycle starts again
     EXPECT_EQ(l.value, 0.0f);

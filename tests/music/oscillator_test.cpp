@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/portable_math.h"
 #include "music/oscillator.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_F(OscillatorTest, AveragedSamples) {
       {1, 0.8f, 0.3f, 0.5f, -0.2f},           // high to low across the wrap
       {1, 0.6f, 0.7f, 0.5f, 1.0f},
       {1, 0.1f, 0.2f, 0.5f, -1.0f},
-      {0, 0.1f, 0.2f, 0.5f, std::sin(((-0.2f + 1.0f) * 0.5f - 0.5f) * pi)},
+      {0, 0.1f, 0.2f, 0.5f, pmath::sin(((-0.2f + 1.0f) * 0.5f - 0.5f) * pi)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "wave " << c.waveform << " p " << c.p << " c " << c.c);

@@ -54,7 +54,7 @@ TEST(SongRenderTest, RichSongIsReproducibleAndPinned) {
   EXPECT_GT(*hi, 8000);
   // Reviewed render: rms 5264, 3499, 4968, 1645 over the four order steps,
   // peaks 27269 and below, nothing clipped.
-  EXPECT_EQ(fnv1a(a), 0x3ea7354d73fb4a00ull) << std::hex << fnv1a(a);
+  EXPECT_EQ(fnv1a(a), 0xbea30ef926c97be5ull) << std::hex << fnv1a(a);
 }
 
 TEST(SongRenderTest, EmbeddedSongLoadsCompletelyAndPlays) {

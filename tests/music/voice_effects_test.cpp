@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/portable_math.h"
 #include "music/voice_effects.h"
 
 namespace {
@@ -16,7 +17,7 @@ TEST(DistortionTest, Modes) {
   const float soft = 0.5f * 1.0f * (12.0f + 144.0f) / (1.0f + 60.0f + 144.0f);
   for (const Case c : {Case{0, 2.0f, 0.5f, 0.2f, 0.2f}, Case{0, 2.0f, 0.5f, 0.8f, 0.5f},
                        Case{0, 2.0f, 0.5f, -0.8f, -0.5f}, Case{1, 2.0f, 0.5f, 0.5f, soft},
-                       Case{2, 2.0f, 0.5f, 0.4f, 0.5f * std::sin(0.8f)}, Case{3, 2.0f, 0.5f, 0.4f, 0.4f}}) {
+                       Case{2, 2.0f, 0.5f, 0.4f, 0.5f * pmath::sin(0.8f)}, Case{3, 2.0f, 0.5f, 0.4f, 0.4f}}) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " in " << c.in);
     Distortion d;
     d.params = {c.gain, c.level, c.mode};

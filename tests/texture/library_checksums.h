@@ -14,8 +14,8 @@
 namespace texture_test {
 
 inline constexpr std::uint64_t kLibraryChecksums[kLibraryTextureCount] = {
-    0x19c76b77d15dc551ull,  // flare
-    0x4278044e5289f137ull,  // wblflare
+    0x00952d7811c6b634ull,  // flare
+    0x5b24e90dd6f8b091ull,  // wblflare
     0x1e9bd53f035e25f1ull,  // uvdistcloud
     0x3169048737e2dc70ull,  // mountaintex
     0x73c23e1d4f4bb886ull,  // bluecloud
@@ -25,7 +25,7 @@ inline constexpr std::uint64_t kLibraryChecksums[kLibraryTextureCount] = {
     0xb8ca012345ea8b80ull,  // moxmarble
     0xb86b9eb75962ddf0ull,  // moxphong
     0xeb1fab39072278f5ull,  // cTexture
-    0x2026b778375a626full,  // blueflare
+    0xaa8fdc3c3a96240dull,  // blueflare
     0x00d9a8401973a3f8ull,  // metaphong
 };
 
