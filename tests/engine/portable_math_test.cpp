@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -69,33 +71,72 @@ constexpr double kRounded = 0.5 + 1e-4;
 
 TEST(PortableMathAccuracy, FloatFunctionsAreCorrectlyRoundedOverDenseTables) {
   runSweeps<float>({
-      {"sin", [](float x) { return pmath::sin(x); }, [](long double x) { return referenceSinQuadrant(x, 0); }, -100.0f, 100.0f, kRounded},
-      {"sin", [](float x) { return pmath::sin(x); }, [](long double x) { return referenceSinQuadrant(x, 0); }, -1e6f, 1e6f, kRounded},
-      {"sin", [](float x) { return pmath::sin(x); }, [](long double x) { return std::sin(x); }, -1e-3f, 1e-3f, kRounded},
-      {"cos", [](float x) { return pmath::cos(x); }, [](long double x) { return referenceSinQuadrant(x, 1); }, -100.0f, 100.0f, kRounded},
-      {"cos", [](float x) { return pmath::cos(x); }, [](long double x) { return referenceSinQuadrant(x, 1); }, -1e6f, 1e6f, kRounded},
-      {"exp2", [](float x) { return pmath::exp2(x); }, [](long double x) { return std::exp2(x); }, -149.0f, 127.9f, kRounded},
-      {"log2", [](float x) { return pmath::log2(x); }, [](long double x) { return std::log2(x); }, 1e-6f, 1e4f, kRounded},
-      {"pow(r, 0.37)", [](float x) { return pmath::pow(x, 0.37f); }, [](long double x) { return std::pow(x, static_cast<long double>(0.37f)); }, 0.0f, 4.0f, kRounded},
-      {"pow(r, 13.5)", [](float x) { return pmath::pow(x, 13.5f); }, [](long double x) { return std::pow(x, 13.5L); }, 0.0f, 1.0f, kRounded},
-      {"pow(0.71, y)", [](float y) { return pmath::pow(0.71f, y); }, [](long double y) { return std::pow(static_cast<long double>(0.71f), y); }, -200.0f, 200.0f, kRounded},
-      {"pow(2, y)", [](float y) { return pmath::pow(2.0f, y); }, [](long double y) { return std::exp2(y); }, -20.0f, 20.0f, kRounded},
-      {"atan2(y, 1)", [](float y) { return pmath::atan2(y, 1.0f); }, [](long double y) { return std::atan2(y, 1.0L); }, -1000.0f, 1000.0f, kRounded},
-      {"atan2(-3, x)", [](float x) { return pmath::atan2(-3.0f, x); }, [](long double x) { return std::atan2(-3.0L, x); }, -10.0f, 10.0f, kRounded},
-      {"atan2(0.4, x)", [](float x) { return pmath::atan2(0.4f, x); }, [](long double x) { return std::atan2(static_cast<long double>(0.4f), x); }, -10.0f, 10.0f, kRounded},
+      {"sin", [](float x) { return pmath::sin(x); },
+       [](long double x) { return referenceSinQuadrant(x, 0); }, -100.0f, 100.0f, kRounded},
+      {"sin", [](float x) { return pmath::sin(x); },
+       [](long double x) { return referenceSinQuadrant(x, 0); }, -1e6f, 1e6f, kRounded},
+      {"sin", [](float x) { return pmath::sin(x); },
+       [](long double x) { return std::sin(x); }, -1e-3f, 1e-3f, kRounded},
+      {"cos", [](float x) { return pmath::cos(x); },
+       [](long double x) { return referenceSinQuadrant(x, 1); }, -100.0f, 100.0f, kRounded},
+      {"cos", [](float x) { return pmath::cos(x); },
+       [](long double x) { return referenceSinQuadrant(x, 1); }, -1e6f, 1e6f, kRounded},
+      {"exp2", [](float x) { return pmath::exp2(x); },
+       [](long double x) { return std::exp2(x); }, -149.0f, 127.9f, kRounded},
+      {"log2", [](float x) { return pmath::log2(x); },
+       [](long double x) { return std::log2(x); }, 1e-6f, 1e4f, kRounded},
+      {"pow(r, 0.37)", [](float x) { return pmath::pow(x, 0.37f); },
+       [](long double x) { return std::pow(x, static_cast<long double>(0.37f)); },
+       0.0f, 4.0f, kRounded},
+      {"pow(r, 13.5)", [](float x) { return pmath::pow(x, 13.5f); },
+       [](long double x) { return std::pow(x, 13.5L); }, 0.0f, 1.0f, kRounded},
+      {"pow(0.71, y)", [](float y) { return pmath::pow(0.71f, y); },
+       [](long double y) { return std::pow(static_cast<long double>(0.71f), y); },
+       -200.0f, 200.0f, kRounded},
+      {"pow(2, y)", [](float y) { return pmath::pow(2.0f, y); },
+       [](long double y) { return std::exp2(y); }, -20.0f, 20.0f, kRounded},
+      {"atan2(y, 1)", [](float y) { return pmath::atan2(y, 1.0f); },
+       [](long double y) { return std::atan2(y, 1.0L); }, -1000.0f, 1000.0f, kRounded},
+      {"atan2(-3, x)", [](float x) { return pmath::atan2(-3.0f, x); },
+       [](long double x) { return std::atan2(-3.0L, x); }, -10.0f, 10.0f, kRounded},
+      {"atan2(0.4, x)", [](float x) { return pmath::atan2(0.4f, x); },
+       [](long double x) { return std::atan2(static_cast<long double>(0.4f), x); },
+       -10.0f, 10.0f, kRounded},
   });
+}
+
+// The floats nearest to k pi/2 leave the smallest reduced arguments, where
+// too few bits of pi/2 would show first.
+TEST(PortableMathAccuracy, SineAndCosineStayCorrectlyRoundedNearMultiplesOfHalfPi) {
+  constexpr long double kHalfPiLong = 1.57079632679489661923132169163975144L;
+  long double worst = 0;
+  for (int k = 1; k <= 200000; ++k) {
+    const float x = static_cast<float>(k * kHalfPiLong);
+    for (const float a : {x, std::nextafter(x, 0.0f), std::nextafter(x, 1e30f)}) {
+      worst = std::max({worst, ulpError(pmath::sin(a), referenceSinQuadrant(a, 0)),
+                        ulpError(pmath::cos(a), referenceSinQuadrant(a, 1))});
+    }
+  }
+  EXPECT_LE(worst, kRounded);
 }
 
 TEST(PortableMathAccuracy, DoubleFunctionsStayWithinTheirStatedUlps) {
   runSweeps<double>({
-      {"sin", [](double x) { return pmath::sin(x); }, [](long double x) { return referenceSinQuadrant(x, 0); }, -1000.0, 1000.0, 1.5},
-      {"cos", [](double x) { return pmath::cos(x); }, [](long double x) { return referenceSinQuadrant(x, 1); }, -1000.0, 1000.0, 1.5},
-      {"exp2", [](double x) { return pmath::exp2(x); }, [](long double x) { return std::exp2(x); }, -1000.0, 1000.0, 1.25},
-      {"log2", [](double x) { return pmath::log2(x); }, [](long double x) { return std::log2(x); }, 1e-3, 1e3, 2.5},
+      {"sin", [](double x) { return pmath::sin(x); },
+       [](long double x) { return referenceSinQuadrant(x, 0); }, -1000.0, 1000.0, 1.5},
+      {"cos", [](double x) { return pmath::cos(x); },
+       [](long double x) { return referenceSinQuadrant(x, 1); }, -1000.0, 1000.0, 1.5},
+      {"exp2", [](double x) { return pmath::exp2(x); },
+       [](long double x) { return std::exp2(x); }, -1000.0, 1000.0, 1.25},
+      {"log2", [](double x) { return pmath::log2(x); },
+       [](long double x) { return std::log2(x); }, 1e-3, 1e3, 2.5},
       // |y log2 x| reaches 18 here: 2 (18 + 1) 2^-52 is 38 ulps at most.
-      {"pow(x, 2.7)", [](double x) { return pmath::pow(x, 2.7); }, [](long double x) { return std::pow(x, static_cast<long double>(2.7)); }, 0.01, 100.0, 38.0},
-      {"pow(x, 0.25)", [](double x) { return pmath::pow(x, 0.25); }, [](long double x) { return std::pow(x, 0.25L); }, 0.0, 1.0, 8.0},
-      {"atan2(y, -1.5)", [](double y) { return pmath::atan2(y, -1.5); }, [](long double y) { return std::atan2(y, -1.5L); }, -100.0, 100.0, 2.0},
+      {"pow(x, 2.7)", [](double x) { return pmath::pow(x, 2.7); },
+       [](long double x) { return std::pow(x, static_cast<long double>(2.7)); }, 0.01, 100.0, 38.0},
+      {"pow(x, 0.25)", [](double x) { return pmath::pow(x, 0.25); },
+       [](long double x) { return std::pow(x, 0.25L); }, 0.0, 1.0, 8.0},
+      {"atan2(y, -1.5)", [](double y) { return pmath::atan2(y, -1.5); },
+       [](long double y) { return std::atan2(y, -1.5L); }, -100.0, 100.0, 2.0},
   });
 }
 
@@ -209,7 +250,35 @@ TEST(PortableMathPins, FloatResultsHaveTheSameBitsOnEveryPlatform) {
       {"atan2(0.3, -0.8)", pmath::atan2(0.3f, -0.8f), 0x403219c1u},
       {"atan2(-5, 0.25)", pmath::atan2(-5.0f, 0.25f), 0xbfc2aad1u},
   };
-  for (const Pin& p : pins) EXPECT_EQ(bits(p.result), p.expected) << p.name << std::hex << " got 0x" << bits(p.result);
+  for (const Pin& p : pins) {
+    EXPECT_EQ(bits(p.result), p.expected) << p.name << std::hex << " got 0x" << bits(p.result);
+  }
+}
+
+// The double versions feed camera paths and the mesh magnet. Pins checked
+// against a 200-bit evaluation: correctly rounded except the two powers,
+// 0.73 and 0.52 ulps off.
+TEST(PortableMathPins, DoubleResultsHaveTheSameBitsOnEveryPlatform) {
+  struct Pin {
+    const char* name;
+    double result;
+    std::uint64_t expected;
+  };
+  const Pin pins[] = {
+      {"sin(0.7)", pmath::sin(0.7), 0x3fe49d6e694619b8ull},
+      {"sin(973.1234)", pmath::sin(973.1234), 0xbfe648a30c2737faull},
+      {"cos(-42.5)", pmath::cos(-42.5), 0x3fb6a0506a04973dull},
+      {"cos(60.31415927)", pmath::cos(60.31415927), 0xbfe9f8af0c18234full},
+      {"pow(0.8125, 3.3)", pmath::pow(0.8125, 3.3), 0x3fe020a3f4b26a74ull},
+      {"pow(0.03, 0.45)", pmath::pow(0.03, 0.45), 0x3fca6b3c3f01c8b6ull},
+      {"exp2(-7.77)", pmath::exp2(-7.77), 0x3f72c3ee9468e86aull},
+      {"log2(1e-300)", pmath::log2(1e-300), 0xc08f24a09f1a8b89ull},
+      {"atan2(-0.2, -3)", pmath::atan2(-0.2, -3.0), 0xc00899a67091335full},
+  };
+  for (const Pin& p : pins) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(p.result), p.expected)
+        << p.name << std::hex << " got 0x" << std::bit_cast<std::uint64_t>(p.result);
+  }
 }
 
 }  // namespace
