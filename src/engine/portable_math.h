@@ -21,7 +21,6 @@
 // (as a double 0x7ff8000000000000), never a platform's own default NaN.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -57,9 +56,18 @@ float log2(float x);
 double atan2(double y, double x);
 float atan2(float y, float x);
 
+namespace detail {
+// std::bit_cast, which not every standard library of the supported
+// toolchains provides yet.
+template <typename To, typename From>
+constexpr To bitCast(const From& v) {
+  return __builtin_bit_cast(To, v);
+}
+}  // namespace detail
+
 // The canonical quiet NaNs every function returns.
-inline constexpr double kNaN = std::bit_cast<double>(std::uint64_t{0x7ff8000000000000});
-inline constexpr float kNaNf = std::bit_cast<float>(std::uint32_t{0x7fc00000});
+inline constexpr double kNaN = detail::bitCast<double>(std::uint64_t{0x7ff8000000000000});
+inline constexpr float kNaNf = detail::bitCast<float>(std::uint32_t{0x7fc00000});
 
 // ---------------------------------------------------------------------------
 
@@ -135,7 +143,7 @@ inline double sinQuadrant(double x, int quadrantShift) {
   }
   const double rounded = x * kTwoOverPi + kRoundMagic;
   const double k = rounded - kRoundMagic;
-  const auto quadrant = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(rounded)) +
+  const auto quadrant = static_cast<std::uint32_t>(bitCast<std::uint64_t>(rounded)) +
                         static_cast<std::uint32_t>(quadrantShift);
   const double r1 = x - k * kHalfPi1;
   const double w = k * kHalfPi2;
@@ -163,7 +171,7 @@ inline double exp2Kernel(double f) {
 
 // 2^n for -1022 <= n <= 1023, built from its bits.
 inline double powerOfTwo(int n) {
-  return std::bit_cast<double>(static_cast<std::uint64_t>(n + 1023) << 52);
+  return bitCast<double>(static_cast<std::uint64_t>(n + 1023) << 52);
 }
 
 // log2 m for m in [sqrt(1/2), sqrt(2)]: with s = (m - 1)/(m + 1), |s| <= 0.172,
@@ -228,9 +236,9 @@ inline double log2(double x) {
     x *= 0x1p54;
     scaleExponent = -54;
   }
-  const auto bits = std::bit_cast<std::uint64_t>(x);
+  const auto bits = detail::bitCast<std::uint64_t>(x);
   int e = static_cast<int>(bits >> 52) - 1023 + scaleExponent;
-  double m = std::bit_cast<double>((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
+  double m = detail::bitCast<double>((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
   if (m > detail::kSqrt2) {
     m *= 0.5;
     ++e;

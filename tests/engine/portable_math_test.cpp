@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -140,13 +139,14 @@ TEST(PortableMathAccuracy, DoubleFunctionsStayWithinTheirStatedUlps) {
   });
 }
 
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+std::uint32_t bits(float v) { return pmath::detail::bitCast<std::uint32_t>(v); }
+std::uint64_t bits(double v) { return pmath::detail::bitCast<std::uint64_t>(v); }
 
 // Every special case as a bit pattern, so that signed zeros and the one
 // canonical NaN are checked too.
 TEST(PortableMathSpecialValues, GiveTheStandardResultsAndOneCanonicalNaN) {
   constexpr float inf = std::numeric_limits<float>::infinity();
-  const float nan = std::bit_cast<float>(std::uint32_t{0xffc00001});  // negative, with payload
+  const float nan = pmath::detail::bitCast<float>(std::uint32_t{0xffc00001});  // negative, with payload
   const float pi = 3.14159265f, halfPi = 1.57079633f, quarterPi = 0.785398163f;
   const float threeQuarterPi = 2.35619449f;
   struct Case {
@@ -207,8 +207,7 @@ TEST(PortableMathSpecialValues, GiveTheStandardResultsAndOneCanonicalNaN) {
       {"atan2(nan, 1)", pmath::atan2(nan, 1.0f), pmath::kNaNf},
   };
   for (const Case& c : cases) EXPECT_EQ(bits(c.result), bits(c.expected)) << c.name;
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(pmath::sin(std::numeric_limits<double>::quiet_NaN())),
-            0x7ff8000000000000u);
+  EXPECT_EQ(bits(pmath::sin(std::numeric_limits<double>::quiet_NaN())), 0x7ff8000000000000u);
   EXPECT_EQ(bits(pmath::kNaNf), 0x7fc00000u);
 }
 
@@ -276,8 +275,7 @@ TEST(PortableMathPins, DoubleResultsHaveTheSameBitsOnEveryPlatform) {
       {"atan2(-0.2, -3)", pmath::atan2(-0.2, -3.0), 0xc00899a67091335full},
   };
   for (const Pin& p : pins) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(p.result), p.expected)
-        << p.name << std::hex << " got 0x" << std::bit_cast<std::uint64_t>(p.result);
+    EXPECT_EQ(bits(p.result), p.expected) << p.name << std::hex << " got 0x" << bits(p.result);
   }
 }
 
