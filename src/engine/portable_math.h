@@ -31,30 +31,30 @@ namespace pmath {
 // the argument is first reduced by the double nearest 2 pi, so the value
 // is deterministic and within [-1, 1] but no longer the exact sine.
 // Infinities give NaN.
-double sin(double x);
-double cos(double x);
-float sin(float x);
-float cos(float x);
+inline double sin(double x);
+inline double cos(double x);
+inline float sin(float x);
+inline float cos(float x);
 
 // x^y for x > 0, and the IEEE special cases: pow(x, 0) = pow(1, y) = 1,
 // negative x only with an integer y (else NaN), zeros and infinities as
 // the C standard lists. Relative error below about 2 (|y log2 x| + 1) 2^-52,
 // so the float version is correctly rounded in practice.
-double pow(double x, double y);
-float pow(float x, float y);
+inline double pow(double x, double y);
+inline float pow(float x, float y);
 
 // 2^x (double: 1.2 ulps); overflow gives +inf, underflow 0.
-double exp2(double x);
-float exp2(float x);
+inline double exp2(double x);
+inline float exp2(float x);
 
 // log2 x for x > 0 (double: 2.5 ulps); log2(0) = -inf, negative x gives NaN.
-double log2(double x);
-float log2(float x);
+inline double log2(double x);
+inline float log2(float x);
 
 // The angle of (x, y) in [-pi, pi], with the signed zeros and infinities
 // of the C standard (double: 2 ulps).
-double atan2(double y, double x);
-float atan2(float y, float x);
+inline double atan2(double y, double x);
+inline float atan2(float y, float x);
 
 namespace detail {
 // std::bit_cast, which not every standard library of the supported
