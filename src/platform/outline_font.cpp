@@ -4,7 +4,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
-#include <GL/glu.h>
 
 #include <algorithm>
 #include <array>
