@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include <GL/glu.h>
 
 #include <algorithm>
 #include <array>
