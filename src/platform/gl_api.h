@@ -34,6 +34,7 @@
 #define glCopyTexImage2D ::gl_layer::copyTexImage2D
 #define glCullFace ::gl_layer::cullFace
 #define glDeleteLists ::gl_layer::deleteLists
+#define glDeleteTextures ::gl_layer::deleteTextures
 #define glDepthMask ::gl_layer::depthMask
 #define glDisable ::gl_layer::disable
 #define glEnable ::gl_layer::enable

@@ -83,6 +83,7 @@ void submit();  // glFlush
 // Textures.
 void activeTexture(unsigned unit);
 void genTextures(int n, unsigned* names);
+void deleteTextures(int n, const unsigned* names);
 void bindTexture(unsigned target, unsigned name);
 void texParameteri(unsigned target, unsigned pname, int param);
 void texImage2D(unsigned target, int level, int internalFormat, int width, int height, int border,

@@ -3,10 +3,12 @@
 // The vertices of one primitive gather between begin and end; end turns
 // them into independent triangles or line segments and appends those to the
 // batch, which goes out as one draw call when the state changes (touch) or
-// the frame ends. A quad splits along its 1-3 diagonal into (0, 1, 3) and
-// (1, 2, 3), as Mesa splits it with the last vertex provoking, so a bent
-// quad (the terrain's) folds the same way; strips and fans keep GL's
-// winding, so culling sees what it would see in GL.
+// the frame ends. GL leaves open how a quad splits; the layer folds it along
+// its 1-3 diagonal into (0, 1, 3) and (1, 2, 3), as Mesa's pipeline does for
+// lit or fogged quads that need clipping: the lake's terrain and the lit
+// closing scene bend their quads, and the other diagonal costs them 15 to
+// 30 dB against the desktop pictures. Flat quads look the same either way.
+// Strips and fans keep GL's winding, so culling sees what it would see in GL.
 #include "platform/gl_layer/gl_layer.h"
 #include "platform/gl_layer/gl_layer_state.h"
 

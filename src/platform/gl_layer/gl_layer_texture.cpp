@@ -37,6 +37,21 @@ void bindActiveForEdit() {
 
 void genTextures(int n, unsigned* names) { glGenTextures(n, names); }
 
+// A deleted texture leaves every unit it was bound to holding name 0.
+void deleteTextures(int n, const unsigned* names) {
+  Context& c = context();
+  flush();
+  for (int i = 0; i < n; ++i) {
+    for (TextureUnit& unit : c.state.units)
+      if (unit.bound == names[i]) unit.bound = 0;
+    for (TextureUnit& unit : c.applied.units)
+      if (unit.bound == names[i]) unit.bound = 0;
+    textureInfo(names[i]) = TextureInfo{};
+  }
+  glDeleteTextures(n, names);
+  c.uniformsDirty = true;
+}
+
 void bindTexture(unsigned target, unsigned name) {
   if (target != ff::kTexture2D) return;
   AttribState& s = context().state;
