@@ -1,5 +1,10 @@
-// gl_layer_program.cpp: the one shader program that stands in for the
-// fixed-function pipeline, and the draw of a batch through it.
+// gl_layer_program.cpp: the shader programs that stand in for the
+// fixed-function pipeline, and the draw of a batch through them.
+//
+// One source, compiled per combination of lighting, fog and the two units'
+// modes as it is first drawn with (as GL drivers build their fixed-function
+// variants), so a software rasteriser runs no code for what is switched
+// off; everything else is a uniform.
 //
 // Vertex stage, as GL's fixed function does it per vertex:
 //     eye = MV p, clip = P eye, texcoord = T0 (s, t, 0, 1)
@@ -23,8 +28,7 @@ namespace gl_layer {
 
 namespace {
 
-const char* const kVertexShader = R"(
-attribute vec4 aPosition;
+const char* const kVertexShader = R"(attribute vec4 aPosition;
 attribute vec4 aColor;
 attribute vec2 aTexCoord;
 attribute vec3 aNormal;
@@ -32,7 +36,6 @@ uniform mat4 uModelview;
 uniform mat4 uProjection;
 uniform mat3 uNormalMatrix;
 uniform mat4 uTextureMatrix;
-uniform bool uLighting;
 uniform vec3 uSceneColor;
 uniform bool uLightOn[2];
 uniform vec4 uLightPosition[2];
@@ -51,10 +54,9 @@ void main() {
   vec4 t = uTextureMatrix * vec4(aTexCoord, 0.0, 1.0);
   vTexCoord = t.xy / t.w;
   vFogDistance = abs(eye.z / eye.w);
-  if (!uLighting) {
-    vColor = aColor;
-    return;
-  }
+#if LIGHTING == 0
+  vColor = aColor;
+#else
   vec3 n = uNormalMatrix * aNormal;
   vec3 p = eye.xyz / eye.w;
   vec3 c = uSceneColor;
@@ -71,18 +73,17 @@ void main() {
     }
   }
   vColor = vec4(clamp(c, 0.0, 1.0), uAlpha);
+#endif
 }
 )";
 
-const char* const kFragmentShader = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
+const char* const kFragmentShader = R"(#ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
 #else
 precision mediump float;
 #endif
 uniform sampler2D uSampler0;
 uniform sampler2D uSampler1;
-uniform int uMode[2];
 uniform vec4 uEnvColor[2];
 uniform int uCombine[2];
 uniform int uSource0[2];
@@ -90,7 +91,6 @@ uniform int uSource1[2];
 uniform bool uInvert0[2];
 uniform bool uInvert1[2];
 uniform vec2 uTexCoord1;
-uniform bool uFog;
 uniform vec3 uFogColor;
 uniform vec2 uFogLine;
 varying vec4 vColor;
@@ -122,32 +122,41 @@ vec4 unit(vec4 previous, vec4 texel, int mode, vec4 constant, int combine, int s
 
 void main() {
   vec4 c = vColor;
-  if (uMode[0] != 0)
-    c = unit(c, texture2D(uSampler0, vTexCoord), uMode[0], uEnvColor[0], uCombine[0],
-             uSource0[0], uSource1[0], uInvert0[0], uInvert1[0]);
-  if (uMode[1] != 0)
-    c = unit(c, texture2D(uSampler1, uTexCoord1), uMode[1], uEnvColor[1], uCombine[1],
-             uSource0[1], uSource1[1], uInvert0[1], uInvert1[1]);
-  if (uFog) {
-    float f = clamp((uFogLine.x - vFogDistance) * uFogLine.y, 0.0, 1.0);
-    c.rgb = mix(uFogColor, c.rgb, f);
-  }
+#if UNIT0 != 0
+  c = unit(c, texture2D(uSampler0, vTexCoord), UNIT0, uEnvColor[0], uCombine[0],
+           uSource0[0], uSource1[0], uInvert0[0], uInvert1[0]);
+#endif
+#if UNIT1 != 0
+  c = unit(c, texture2D(uSampler1, uTexCoord1), UNIT1, uEnvColor[1], uCombine[1],
+           uSource0[1], uSource1[1], uInvert0[1], uInvert1[1]);
+#endif
+#if FOG
+  float f = clamp((uFogLine.x - vFogDistance) * uFogLine.y, 0.0, 1.0);
+  c.rgb = mix(uFogColor, c.rgb, f);
+#endif
   gl_FragColor = c;
 }
 )";
 
 enum Attribute : GLuint { kPosition, kColor, kTexCoord, kNormal };
 
-struct Uniforms {
-  GLint modelview, projection, normalMatrix, textureMatrix, lighting, sceneColor, lightOn,
-      lightPosition, lightAmbient, lightDiffuse, lightSpecular, shininess, alpha, mode, envColor,
-      combine, source0, source1, invert0, invert1, texCoord1, fog, fogColor, fogLine;
+// Where each uniform lives in a variant's location table.
+enum Uniform {
+  kModelview, kProjection, kNormalMatrix, kTextureMatrix, kSceneColor, kLightOn, kLightPosition,
+  kLightAmbient, kLightDiffuse, kLightSpecular, kShininess, kAlpha, kEnvColor, kCombine, kSource0,
+  kSource1, kInvert0, kInvert1, kTexCoord1, kFogColor, kFogLine, kUniformCount
 };
-Uniforms gUniforms;
+constexpr const char* kUniformNames[kUniformCount] = {
+    "uModelview", "uProjection", "uNormalMatrix", "uTextureMatrix", "uSceneColor", "uLightOn",
+    "uLightPosition", "uLightAmbient", "uLightDiffuse", "uLightSpecular", "uShininess", "uAlpha",
+    "uEnvColor", "uCombine", "uSource0", "uSource1", "uInvert0", "uInvert1", "uTexCoord1",
+    "uFogColor", "uFogLine"};
+static_assert(kUniformCount <= kMaxUniforms);
 
-GLuint compile(GLenum type, const char* source) {
+GLuint compile(GLenum type, const char* defines, const char* source) {
   const GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* parts[2] = {defines, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -159,41 +168,50 @@ GLuint compile(GLenum type, const char* source) {
   return shader;
 }
 
-void createObjects() {
-  Context& c = context();
-  const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  c.program = glCreateProgram();
-  glAttachShader(c.program, vs);
-  glAttachShader(c.program, fs);
-  glBindAttribLocation(c.program, kPosition, "aPosition");
-  glBindAttribLocation(c.program, kColor, "aColor");
-  glBindAttribLocation(c.program, kTexCoord, "aTexCoord");
-  glBindAttribLocation(c.program, kNormal, "aNormal");
-  glLinkProgram(c.program);
+// The key of the variant the state draws with: lighting, fog, and the mode
+// of each unit (modeCode) in three bits.
+unsigned variantKey(bool lighting, bool fog, int unit0, int unit1) {
+  return (lighting ? 1u : 0u) | (fog ? 2u : 0u) | static_cast<unsigned>(unit0) << 2 |
+         static_cast<unsigned>(unit1) << 5;
+}
+
+ProgramVariant buildVariant(unsigned key) {
+  char defines[128];
+  std::snprintf(defines, sizeof defines, "#define LIGHTING %u\n#define FOG %u\n#define UNIT0 %u\n#define UNIT1 %u\n",
+                key & 1u, (key >> 1) & 1u, (key >> 2) & 7u, (key >> 5) & 7u);
+  ProgramVariant v;
+  v.key = key;
+  const GLuint vs = compile(GL_VERTEX_SHADER, defines, kVertexShader);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, defines, kFragmentShader);
+  v.program = glCreateProgram();
+  glAttachShader(v.program, vs);
+  glAttachShader(v.program, fs);
+  glBindAttribLocation(v.program, kPosition, "aPosition");
+  glBindAttribLocation(v.program, kColor, "aColor");
+  glBindAttribLocation(v.program, kTexCoord, "aTexCoord");
+  glBindAttribLocation(v.program, kNormal, "aNormal");
+  glLinkProgram(v.program);
   GLint ok = 0;
-  glGetProgramiv(c.program, GL_LINK_STATUS, &ok);
+  glGetProgramiv(v.program, GL_LINK_STATUS, &ok);
   if (!ok) {
     char log[1024] = {};
-    glGetProgramInfoLog(c.program, sizeof log, nullptr, log);
+    glGetProgramInfoLog(v.program, sizeof log, nullptr, log);
     std::fprintf(stderr, "GL layer: program does not link: %s\n", log);
   }
   glDeleteShader(vs);
   glDeleteShader(fs);
-  glUseProgram(c.program);
+  glUseProgram(v.program);
+  for (int u = 0; u < kUniformCount; ++u)
+    v.uniforms[u] = glGetUniformLocation(v.program, kUniformNames[u]);
+  glUniform1i(glGetUniformLocation(v.program, "uSampler0"), 0);
+  glUniform1i(glGetUniformLocation(v.program, "uSampler1"), 1);
+  return v;
+}
 
-  const auto at = [&](const char* name) { return glGetUniformLocation(c.program, name); };
-  gUniforms = {at("uModelview"),    at("uProjection"),    at("uNormalMatrix"),
-               at("uTextureMatrix"), at("uLighting"),     at("uSceneColor"),
-               at("uLightOn"),       at("uLightPosition"), at("uLightAmbient"),
-               at("uLightDiffuse"),  at("uLightSpecular"), at("uShininess"),
-               at("uAlpha"),         at("uMode"),          at("uEnvColor"),
-               at("uCombine"),       at("uSource0"),       at("uSource1"),
-               at("uInvert0"),       at("uInvert1"),       at("uTexCoord1"),
-               at("uFog"),           at("uFogColor"),      at("uFogLine")};
-  glUniform1i(at("uSampler0"), 0);
-  glUniform1i(at("uSampler1"), 1);
-
+// The vertex buffer and its layout, shared by every variant (their
+// attributes are bound to the same locations).
+void createBuffer() {
+  Context& c = context();
   glGenBuffers(1, &c.buffer);
   glBindBuffer(GL_ARRAY_BUFFER, c.buffer);
   const auto pointer = [](GLuint index, GLint size, std::size_t offset) {
@@ -248,22 +266,37 @@ int sourceCode(GLenum s) {
   }
 }
 
-void uploadUniforms() {
+// Makes the variant for the state current; a change of program needs its
+// uniforms sent anew.
+const ProgramVariant& useVariant(const int modes[kTextureUnits], bool fog) {
+  Context& c = context();
+  const unsigned key = variantKey(c.state.lighting, fog, modes[0], modes[1]);
+  if (c.currentVariant < c.programs.size() && c.programs[c.currentVariant].key == key)
+    return c.programs[c.currentVariant];
+  std::size_t i = 0;
+  while (i < c.programs.size() && c.programs[i].key != key) ++i;
+  if (i == c.programs.size()) c.programs.push_back(buildVariant(key));
+  c.currentVariant = i;
+  glUseProgram(c.programs[i].program);
+  c.uniformsDirty = true;
+  return c.programs[i];
+}
+
+void uploadUniforms(const GLint* at) {
   Context& c = context();
   const AttribState& s = c.state;
   const Mat4& mv = c.modelview.back();
-  glUniformMatrix4fv(gUniforms.modelview, 1, GL_FALSE, mv.m.data());
-  glUniformMatrix4fv(gUniforms.projection, 1, GL_FALSE, c.projection.back().m.data());
-  glUniformMatrix4fv(gUniforms.textureMatrix, 1, GL_FALSE, c.texture[0].back().m.data());
+  glUniformMatrix4fv(at[kModelview], 1, GL_FALSE, mv.m.data());
+  glUniformMatrix4fv(at[kProjection], 1, GL_FALSE, c.projection.back().m.data());
+  glUniformMatrix4fv(at[kTextureMatrix], 1, GL_FALSE, c.texture[0].back().m.data());
 
-  glUniform1i(gUniforms.lighting, s.lighting ? 1 : 0);
   if (s.lighting) {
     float nm[9];
     normalMatrix(mv, nm);
-    glUniformMatrix3fv(gUniforms.normalMatrix, 1, GL_FALSE, nm);
+    glUniformMatrix3fv(at[kNormalMatrix], 1, GL_FALSE, nm);
     const Material& m = s.material;
     constexpr float kSceneAmbient = 0.2f;
-    glUniform3f(gUniforms.sceneColor, m.emission[0] + kSceneAmbient * m.ambient[0],
+    glUniform3f(at[kSceneColor], m.emission[0] + kSceneAmbient * m.ambient[0],
                 m.emission[1] + kSceneAmbient * m.ambient[1],
                 m.emission[2] + kSceneAmbient * m.ambient[2]);
     GLint on[kLights];
@@ -278,21 +311,20 @@ void uploadUniforms() {
         specular[i * 3 + k] = l.specular[k] * m.specular[k];
       }
     }
-    glUniform1iv(gUniforms.lightOn, kLights, on);
-    glUniform4fv(gUniforms.lightPosition, kLights, position);
-    glUniform3fv(gUniforms.lightAmbient, kLights, ambient);
-    glUniform3fv(gUniforms.lightDiffuse, kLights, diffuse);
-    glUniform3fv(gUniforms.lightSpecular, kLights, specular);
-    glUniform1f(gUniforms.shininess, m.shininess);
-    glUniform1f(gUniforms.alpha, m.diffuse[3]);
+    glUniform1iv(at[kLightOn], kLights, on);
+    glUniform4fv(at[kLightPosition], kLights, position);
+    glUniform3fv(at[kLightAmbient], kLights, ambient);
+    glUniform3fv(at[kLightDiffuse], kLights, diffuse);
+    glUniform3fv(at[kLightSpecular], kLights, specular);
+    glUniform1f(at[kShininess], m.shininess);
+    glUniform1f(at[kAlpha], m.diffuse[3]);
   }
 
-  GLint mode[kTextureUnits], combine[kTextureUnits], source0[kTextureUnits],
+  GLint combine[kTextureUnits], source0[kTextureUnits],
       source1[kTextureUnits], invert0[kTextureUnits], invert1[kTextureUnits];
   float envColor[kTextureUnits * 4];
   for (int u = 0; u < kTextureUnits; ++u) {
     const TextureUnit& unit = s.units[u];
-    mode[u] = modeCode(unit);
     combine[u] = combineCode(unit.combineRgb);
     source0[u] = sourceCode(unit.source[0]);
     source1[u] = sourceCode(unit.source[1]);
@@ -300,24 +332,21 @@ void uploadUniforms() {
     invert1[u] = unit.operand[1] == GL_ONE_MINUS_SRC_COLOR ? 1 : 0;
     for (int k = 0; k < 4; ++k) envColor[u * 4 + k] = unit.envColor[k];
   }
-  glUniform1iv(gUniforms.mode, kTextureUnits, mode);
-  glUniform1iv(gUniforms.combine, kTextureUnits, combine);
-  glUniform1iv(gUniforms.source0, kTextureUnits, source0);
-  glUniform1iv(gUniforms.source1, kTextureUnits, source1);
-  glUniform1iv(gUniforms.invert0, kTextureUnits, invert0);
-  glUniform1iv(gUniforms.invert1, kTextureUnits, invert1);
-  glUniform4fv(gUniforms.envColor, kTextureUnits, envColor);
+  glUniform1iv(at[kCombine], kTextureUnits, combine);
+  glUniform1iv(at[kSource0], kTextureUnits, source0);
+  glUniform1iv(at[kSource1], kTextureUnits, source1);
+  glUniform1iv(at[kInvert0], kTextureUnits, invert0);
+  glUniform1iv(at[kInvert1], kTextureUnits, invert1);
+  glUniform4fv(at[kEnvColor], kTextureUnits, envColor);
   // Unit 1 has no coordinates of its own: its current (0, 0) through its
   // texture matrix.
   const Vec4 t1 = transform(c.texture[1].back(), {0, 0, 0, 1});
-  glUniform2f(gUniforms.texCoord1, t1[0] / t1[3], t1[1] / t1[3]);
+  glUniform2f(at[kTexCoord1], t1[0] / t1[3], t1[1] / t1[3]);
 
-  const bool fog = s.fog.enabled && s.fog.mode == ff::kLinear;
-  glUniform1i(gUniforms.fog, fog ? 1 : 0);
-  if (fog) {
+  if (s.fog.enabled && s.fog.mode == ff::kLinear) {
     const float span = s.fog.end - s.fog.start;
-    glUniform3f(gUniforms.fogColor, s.fog.color[0], s.fog.color[1], s.fog.color[2]);
-    glUniform2f(gUniforms.fogLine, s.fog.end, span != 0.0f ? 1.0f / span : 0.0f);
+    glUniform3f(at[kFogColor], s.fog.color[0], s.fog.color[1], s.fog.color[2]);
+    glUniform2f(at[kFogLine], s.fog.end, span != 0.0f ? 1.0f / span : 0.0f);
   }
   c.uniformsDirty = false;
 }
@@ -333,7 +362,7 @@ void setCap(GLenum cap, bool on) {
 
 void sync() {
   Context& c = context();
-  if (c.program == 0) createObjects();
+  if (c.buffer == 0) createBuffer();
   const AttribState& s = c.state;
   AttribState& a = c.applied;
   const bool all = !c.synced;
@@ -362,7 +391,9 @@ void drawBatch() {
   Context& c = context();
   if (c.batch.empty()) return;
   sync();
-  if (c.uniformsDirty) uploadUniforms();
+  const int modes[kTextureUnits] = {modeCode(c.state.units[0]), modeCode(c.state.units[1])};
+  const ProgramVariant& variant = useVariant(modes, c.state.fog.enabled && c.state.fog.mode == ff::kLinear);
+  if (c.uniformsDirty) uploadUniforms(variant.uniforms.data());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.batch.size() * sizeof(Vertex)),
                c.batch.data(), GL_STREAM_DRAW);
   const GLsizei count = static_cast<GLsizei>(c.batch.size());

@@ -14,6 +14,7 @@ constexpr GLenum kFront = 0x0404;
 constexpr GLenum kFrontAndBack = 0x0408;
 constexpr GLenum kAmbientAndDiffuse = 0x1602;
 constexpr GLenum kCombineAlpha = 0x8572;
+constexpr std::size_t kBatchReserve = 1 << 16;  // vertices
 
 // Sets a piece of state that the pending batch was built under: the batch
 // goes out first, and only when the value really changes.
@@ -45,6 +46,9 @@ void resetContext() {
   // GL's own defaults that differ from the structs' zero-light ones.
   c.state.lights[0].diffuse = {1, 1, 1, 1};
   c.state.lights[0].specular = {1, 1, 1, 1};
+  // Room for the largest batches the show sends, so frames do not allocate.
+  c.batch.reserve(kBatchReserve);
+  c.primitiveVertices.reserve(kBatchReserve / 2);
   glGetIntegerv(GL_VIEWPORT, c.state.viewport.data());
 }
 

@@ -172,6 +172,15 @@ struct ListCommand {
   float v[4];
 };
 
+// One compiled variant of the fixed-function program and where its
+// uniforms are.
+constexpr int kMaxUniforms = 24;
+struct ProgramVariant {
+  unsigned key = 0;
+  GLuint program = 0;
+  std::array<GLint, kMaxUniforms> uniforms{};
+};
+
 struct TextureInfo {
   bool hasImage = false;
   bool filterComplete = false;  // a minifying filter that needs no mipmaps
@@ -191,7 +200,6 @@ struct Context {
   std::vector<Vertex> primitiveVertices;
   std::vector<Vertex> batch;
   BatchKind batchKind = BatchKind::Triangles;
-  std::vector<Vertex> widened;
 
   // Display lists (by name - 1) and the one being compiled.
   std::vector<std::vector<ListCommand>> lists;  // index = name - 1
@@ -202,7 +210,8 @@ struct Context {
   std::vector<unsigned char> readScratch;
 
   // GLES objects and what was last handed to GLES.
-  GLuint program = 0;
+  std::vector<ProgramVariant> programs;
+  std::size_t currentVariant = 0;
   GLuint buffer = 0;
   bool uniformsDirty = true;
   bool synced = false;
