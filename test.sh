@@ -4,8 +4,8 @@
 # UndefinedBehaviorSanitizer in build-asan/; then fuzzes the song loader and
 # runs the streaming thread under ThreadSanitizer. Between the two, the
 # fixed-function GL layer over GLES 2 (what the browser build draws with)
-# is built in build-gl-layer/, runs its tests, and draws each effect to be
-# compared with the system GL. Without a display it runs an X server of
+# is built in build-gl-layer/ (with the sanitizers), runs its tests, and
+# draws each effect to be compared with the system GL. Without a display it runs an X server of
 # its own for the tests.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -32,9 +32,11 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs" 2>&1 | tee build-asan
 
 # The GL layer: the same fixed-function cases as in the builds above, now
 # over GLES 2, then every effect at three times against the system GL's
-# frames from build/ (PSNR at least 35 dB each).
+# frames from build/ (PSNR at least 35 dB each). Built with the sanitizers,
+# so the layer's code runs the whole comparison under them too; the
+# pictures are the same as a Release build's.
 echo "GL layer over GLES 2"
-build build-gl-layer -DCMAKE_BUILD_TYPE=Release -DORMEL_GL_LAYER=ON
+build build-gl-layer -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMEL_SANITIZE=ON -DORMEL_GL_LAYER=ON
 ctest --test-dir build-gl-layer --output-on-failure -j "$jobs" 2>&1 | tee build-gl-layer/ctest.log || status=1
 tests/platform/gl_layer/compare_with_system_gl.sh build/bin/ormel-capture \
   build-gl-layer/bin/ormel-capture build-gl-layer/compare || status=1
