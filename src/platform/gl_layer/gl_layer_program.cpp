@@ -177,8 +177,9 @@ unsigned variantKey(bool lighting, bool fog, int unit0, int unit1) {
 
 ProgramVariant buildVariant(unsigned key) {
   char defines[128];
-  std::snprintf(defines, sizeof defines, "#define LIGHTING %u\n#define FOG %u\n#define UNIT0 %u\n#define UNIT1 %u\n",
-                key & 1u, (key >> 1) & 1u, (key >> 2) & 7u, (key >> 5) & 7u);
+  std::snprintf(defines, sizeof defines,
+                "#define LIGHTING %u\n#define FOG %u\n#define UNIT0 %u\n#define UNIT1 %u\n", key & 1u,
+                (key >> 1) & 1u, (key >> 2) & 7u, (key >> 5) & 7u);
   ProgramVariant v;
   v.key = key;
   const GLuint vs = compile(GL_VERTEX_SHADER, defines, kVertexShader);
@@ -320,8 +321,8 @@ void uploadUniforms(const GLint* at) {
     glUniform1f(at[kAlpha], m.diffuse[3]);
   }
 
-  GLint combine[kTextureUnits], source0[kTextureUnits],
-      source1[kTextureUnits], invert0[kTextureUnits], invert1[kTextureUnits];
+  GLint combine[kTextureUnits], source0[kTextureUnits], source1[kTextureUnits],
+      invert0[kTextureUnits], invert1[kTextureUnits];
   float envColor[kTextureUnits * 4];
   for (int u = 0; u < kTextureUnits; ++u) {
     const TextureUnit& unit = s.units[u];
@@ -392,7 +393,8 @@ void drawBatch() {
   if (c.batch.empty()) return;
   sync();
   const int modes[kTextureUnits] = {modeCode(c.state.units[0]), modeCode(c.state.units[1])};
-  const ProgramVariant& variant = useVariant(modes, c.state.fog.enabled && c.state.fog.mode == ff::kLinear);
+  const bool fog = c.state.fog.enabled && c.state.fog.mode == ff::kLinear;
+  const ProgramVariant& variant = useVariant(modes, fog);
   if (c.uniformsDirty) uploadUniforms(variant.uniforms.data());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.batch.size() * sizeof(Vertex)),
                c.batch.data(), GL_STREAM_DRAW);

@@ -64,35 +64,27 @@ void* procAddress(const char* name) {
   return nullptr;
 }
 
-void enable(unsigned cap) {
+namespace {
+
+void setCapability(unsigned cap, bool on) {
   AttribState& s = context().state;
   switch (cap) {
-    case GL_BLEND: change(s.blend, true); break;
-    case GL_CULL_FACE: change(s.cullFace, true); break;
-    case GL_DEPTH_TEST: change(s.depthTest, true); break;
-    case ff::kLighting: change(s.lighting, true); break;
-    case ff::kFog: change(s.fog.enabled, true); break;
-    case ff::kTexture2D: change(s.units[s.activeUnit].enabled, true); break;
+    case GL_BLEND: change(s.blend, on); break;
+    case GL_CULL_FACE: change(s.cullFace, on); break;
+    case GL_DEPTH_TEST: change(s.depthTest, on); break;
+    case ff::kLighting: change(s.lighting, on); break;
+    case ff::kFog: change(s.fog.enabled, on); break;
+    case ff::kTexture2D: change(s.units[s.activeUnit].enabled, on); break;
     default:
-      if (cap >= ff::kLight0 && cap < ff::kLight0 + kLights) change(s.lights[cap - ff::kLight0].enabled, true);
-      break;
+      if (cap >= ff::kLight0 && cap < ff::kLight0 + kLights) change(s.lights[cap - ff::kLight0].enabled, on);
+      break;  // what the show never switches is not kept
   }
 }
 
-void disable(unsigned cap) {
-  AttribState& s = context().state;
-  switch (cap) {
-    case GL_BLEND: change(s.blend, false); break;
-    case GL_CULL_FACE: change(s.cullFace, false); break;
-    case GL_DEPTH_TEST: change(s.depthTest, false); break;
-    case ff::kLighting: change(s.lighting, false); break;
-    case ff::kFog: change(s.fog.enabled, false); break;
-    case ff::kTexture2D: change(s.units[s.activeUnit].enabled, false); break;
-    default:
-      if (cap >= ff::kLight0 && cap < ff::kLight0 + kLights) change(s.lights[cap - ff::kLight0].enabled, false);
-      break;
-  }
-}
+}  // namespace
+
+void enable(unsigned cap) { setCapability(cap, true); }
+void disable(unsigned cap) { setCapability(cap, false); }
 
 void blendFunc(unsigned src, unsigned dst) {
   AttribState& s = context().state;
