@@ -2,8 +2,11 @@
 # Installs what is missing, builds, and runs every test twice: a Release
 # build in build/, then a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/; then fuzzes the song loader and
-# runs the streaming thread under ThreadSanitizer. Without a display it runs
-# an X server of its own for the tests.
+# runs the streaming thread under ThreadSanitizer. Between the two, the
+# fixed-function GL layer over GLES 2 (what the browser build draws with)
+# is built in build-gl-layer/ (with the sanitizers), runs its tests, and
+# draws each effect to be compared with the system GL. Without a display it runs an X server of
+# its own for the tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/common.sh
@@ -27,6 +30,17 @@ export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs" 2>&1 | tee build-asan/ctest.log || status=1
 
+# The GL layer: the same fixed-function cases as in the builds above, now
+# over GLES 2, then every effect at three times against the system GL's
+# frames from build/ (PSNR at least 35 dB each). Built with the sanitizers,
+# so the layer's code runs the whole comparison under them too; the
+# pictures are the same as a Release build's.
+echo "GL layer over GLES 2"
+build build-gl-layer -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMEL_SANITIZE=ON -DORMEL_GL_LAYER=ON
+ctest --test-dir build-gl-layer --output-on-failure -j "$jobs" 2>&1 | tee build-gl-layer/ctest.log || status=1
+tests/platform/gl_layer/compare_with_system_gl.sh build/bin/ormel-capture \
+  build-gl-layer/bin/ormel-capture build-gl-layer/compare || status=1
+
 # The song loader reads untrusted bytes: fuzz it for a fixed time. Then the
 # streaming thread under ThreadSanitizer.
 echo "Fuzzing the song loader for ${ORMEL_FUZZ_SECONDS:-30} s"
@@ -38,10 +52,10 @@ fi
 echo "Streaming under ThreadSanitizer"
 MUSIC_TSAN_DIR=build/tsan tests/music/tsan/run_tsan.sh || status=1
 
-# One closing line for both CTest runs together.
+# One closing line for the CTest runs together.
 summary() { sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$1" | tail -n 1; }
 passed=0 failed=0
-for log in build/ctest.log build-asan/ctest.log; do
+for log in build/ctest.log build-asan/ctest.log build-gl-layer/ctest.log; do
   read -r f n <<<"$(summary "$log")" || true
   passed=$((passed + ${n:-0} - ${f:-0})); failed=$((failed + ${f:-0}))
 done

@@ -6,8 +6,7 @@
 // drawing after the first 20 frames (in which the driver compiles its
 // shader variants). The rasteriser is then let finish outside the timed
 // part.
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "platform/gl_api.h"
 
 #include <algorithm>
 #include <chrono>

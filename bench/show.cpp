@@ -17,7 +17,8 @@
 // The show runs once per process, and other areas build effects of their
 // own in this one, so the area runs the show in a fresh copy of the
 // benchmark, marked by an environment variable.
-#include <GL/gl.h>
+#include "platform/gl_api.h"
+
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -18,7 +18,7 @@
 // list leaves the modelview where it found it. Needs a current GL context.
 #pragma once
 
-#include <GL/gl.h>
+#include "platform/gl_api.h"
 
 #include <string>
 

@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef ORMEL_GL_LAYER
+#include "platform/gl_layer/gl_layer.h"
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +33,12 @@ bool applyGlAttributes(const PixelFormat& format) {
   ok &= glAttributeOk(SDL_GL_ACCUM_GREEN_SIZE, 0);
   ok &= glAttributeOk(SDL_GL_ACCUM_BLUE_SIZE, 0);
   ok &= glAttributeOk(SDL_GL_ACCUM_ALPHA_SIZE, 0);
+#ifdef ORMEL_GL_LAYER
+  // The layer draws on GLES 2, as it does on WebGL in the browser.
+  ok &= glAttributeOk(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  ok &= glAttributeOk(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  ok &= glAttributeOk(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#endif
   return ok;
 }
 
@@ -133,6 +143,10 @@ bool SdlBackend::setPixelFormat() { return window_ != nullptr; }
 bool SdlBackend::createGlContext() {
   if (!window_ || context_) return false;
   context_ = SDL_GL_CreateContext(window_);
+#ifdef ORMEL_GL_LAYER
+  // SDL makes the new context current: the layer starts over on it.
+  if (context_) gl_layer::resetContext();
+#endif
   return context_ != nullptr;
 }
 
@@ -170,10 +184,17 @@ void SdlBackend::getClientSize(int* width, int* height) {
 }
 
 void SdlBackend::swapBuffers() {
+#ifdef ORMEL_GL_LAYER
+  if (context_) gl_layer::flush();
+#endif
   if (window_) SDL_GL_SwapWindow(window_);
 }
 
 void* SdlBackend::getProcAddress(const char* name) {
+#ifdef ORMEL_GL_LAYER
+  // The layer answers for the entry points it stands in for.
+  if (void* own = gl_layer::procAddress(name)) return videoReady_ ? own : nullptr;
+#endif
   return videoReady_ ? SDL_GL_GetProcAddress(name) : nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include "support/gl_context.h"
 
-#include <GL/gl.h>
+#include "platform/gl_api.h"
 
 namespace ormel_test {
 

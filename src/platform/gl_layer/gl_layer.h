@@ -1,0 +1,108 @@
+// gl_layer.h: the fixed-function GL that the show draws with, over GLES 2.
+//
+//     // a build with ORMEL_GL_LAYER reaches these through platform/gl_api.h:
+//     glBegin(GL_QUADS); ...           // becomes gl_layer::begin(GL_QUADS)
+//     // the backend, around the context it owns:
+//     gl_layer::resetContext();        // after the context is created and current
+//     gl_layer::flush();               // before every swap
+//     void* p = gl_layer::procAddress("glActiveTextureARB");
+//
+// It covers exactly what the show calls: immediate mode batched into vertex
+// buffers, the three matrix stacks and the GLU helpers used, per-vertex
+// lighting, linear fog, two texture units with modulate, decal and the
+// combine/dot3 environment, blending, culling, depth, display lists of
+// geometry, the attribute stack, copy-to-texture, RGB read-back and wide
+// lines. Everything else is left out on purpose. One context at a time,
+// main thread only (the layer's state is that of the one current context).
+//
+// The signatures use the plain types behind the GL typedefs, so this header
+// needs neither the desktop nor the GLES headers.
+#pragma once
+
+namespace gl_layer {
+
+// Context life: forget every object of the previous context and start from
+// GL's initial state; flush draws what is batched.
+void resetContext();
+void flush();
+// The layer's own entry point for an extension function, or nullptr.
+void* procAddress(const char* name);
+
+// Immediate mode.
+void begin(unsigned mode);
+void end();
+void vertex2f(float x, float y);
+void vertex3f(float x, float y, float z);
+void vertex3fv(const float* v);
+void vertex3dv(const double* v);
+void color3f(float r, float g, float b);
+void color4f(float r, float g, float b, float a);
+void texCoord2f(float s, float t);
+void texCoord2fv(const float* v);
+void normal3f(float x, float y, float z);
+void normal3fv(const float* v);
+
+// Matrices and the GLU helpers.
+void matrixMode(unsigned mode);
+void loadIdentity();
+void loadMatrixf(const float* m);
+void pushMatrix();
+void popMatrix();
+void translatef(float x, float y, float z);
+void rotatef(float angle, float x, float y, float z);
+void perspective(double fovy, double aspect, double zNear, double zFar);
+void lookAt(double eyeX, double eyeY, double eyeZ, double centerX, double centerY, double centerZ,
+            double upX, double upY, double upZ);
+void ortho2D(double left, double right, double bottom, double top);
+
+// Fixed state.
+void enable(unsigned cap);
+void disable(unsigned cap);
+void blendFunc(unsigned src, unsigned dst);
+void cullFace(unsigned mode);
+void depthMask(unsigned char flag);
+void lineWidth(float width);
+void viewport(int x, int y, int width, int height);
+void clearColor(float r, float g, float b, float a);
+void clear(unsigned mask);
+void hint(unsigned target, unsigned mode);
+void lightfv(unsigned light, unsigned pname, const float* params);
+void materialfv(unsigned face, unsigned pname, const float* params);
+void materialf(unsigned face, unsigned pname, float param);
+void fogi(unsigned pname, int param);
+void fogf(unsigned pname, float param);
+void fogfv(unsigned pname, const float* params);
+void pushAttrib(unsigned mask);
+void popAttrib();
+void getFloatv(unsigned pname, float* params);
+void getBooleanv(unsigned pname, unsigned char* params);
+unsigned getError();
+void finish();
+void submit();  // glFlush
+
+// Textures.
+void activeTexture(unsigned unit);
+void genTextures(int n, unsigned* names);
+void deleteTextures(int n, const unsigned* names);
+void bindTexture(unsigned target, unsigned name);
+void texParameteri(unsigned target, unsigned pname, int param);
+void texImage2D(unsigned target, int level, int internalFormat, int width, int height, int border,
+                unsigned format, unsigned type, const void* pixels);
+void texEnvi(unsigned target, unsigned pname, int param);
+void texEnvfv(unsigned target, unsigned pname, const float* params);
+void copyTexImage2D(unsigned target, int level, unsigned internalFormat, int x, int y, int width,
+                    int height, int border);
+
+// Read-back.
+void readBuffer(unsigned mode);
+void pixelStorei(unsigned pname, int param);
+void readPixels(int x, int y, int width, int height, unsigned format, unsigned type, void* pixels);
+
+// Display lists.
+unsigned genLists(int range);
+void deleteLists(unsigned list, int range);
+void newList(unsigned list, unsigned mode);
+void endList();
+void callList(unsigned list);
+
+}  // namespace gl_layer

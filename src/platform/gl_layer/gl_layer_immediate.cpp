@@ -1,0 +1,183 @@
+// gl_layer_immediate.cpp: glBegin/glEnd and the current vertex attributes.
+//
+// The vertices of one primitive gather between begin and end; end turns
+// them into independent triangles or line segments and appends those to the
+// batch, which goes out as one draw call when the state changes (touch) or
+// the frame ends. GL leaves open how a quad splits; the layer folds it along
+// its 1-3 diagonal into (0, 1, 3) and (1, 2, 3), as Mesa's pipeline does for
+// lit or fogged quads that need clipping: the lake's terrain and the lit
+// closing scene bend their quads, and the other diagonal costs them 15 to
+// 30 dB against the desktop pictures. Flat quads look the same either way.
+// Strips and fans keep GL's winding, so culling sees what it would see in GL.
+#include "platform/gl_layer/gl_layer.h"
+#include "platform/gl_layer/gl_layer_state.h"
+
+#include <cmath>
+
+namespace gl_layer {
+
+namespace {
+
+Vertex currentVertex(float x, float y, float z) {
+  const AttribState& s = context().state;
+  Vertex v;
+  v.position[0] = x;
+  v.position[1] = y;
+  v.position[2] = z;
+  v.position[3] = 1.0f;
+  for (int i = 0; i < 4; ++i) v.color[i] = s.color[i];
+  v.texCoord[0] = s.texCoord[0];
+  v.texCoord[1] = s.texCoord[1];
+  for (int i = 0; i < 3; ++i) v.normal[i] = s.normal[i];
+  return v;
+}
+
+void startBatch(BatchKind kind) {
+  Context& c = context();
+  if (!c.batch.empty() && c.batchKind != kind) drawBatch();
+  c.batchKind = kind;
+}
+
+void emitTriangles(const std::vector<Vertex>& p, GLenum mode) {
+  startBatch(BatchKind::Triangles);
+  std::vector<Vertex>& out = context().batch;
+  const std::size_t n = p.size();
+  const auto tri = [&](std::size_t a, std::size_t b, std::size_t c) {
+    out.push_back(p[a]);
+    out.push_back(p[b]);
+    out.push_back(p[c]);
+  };
+  if (mode == ff::kQuads) {
+    for (std::size_t i = 0; i + 3 < n; i += 4) {
+      tri(i, i + 1, i + 3);
+      tri(i + 1, i + 2, i + 3);
+    }
+  } else if (mode == ff::kTriangles) {
+    for (std::size_t i = 0; i + 2 < n; i += 3) tri(i, i + 1, i + 2);
+  } else if (mode == ff::kTriangleStrip) {
+    for (std::size_t i = 2; i < n; ++i) {
+      if (i % 2 == 0)
+        tri(i - 2, i - 1, i);
+      else
+        tri(i - 1, i - 2, i);
+    }
+  } else if (mode == ff::kTriangleFan) {
+    for (std::size_t i = 2; i < n; ++i) tri(0, i - 1, i);
+  }
+}
+
+// An aliased wide line as GL rasterises it: the segment moved by half the
+// width up and down (an x-major line) or left and right (a y-major one) in
+// window coordinates, which gives a parallelogram with horizontal or
+// vertical ends. The corners are worked out in clip space and taken back
+// through the inverse of projection x modelview, so they go through the
+// same vertex program as everything else.
+void widenSegment(const Vertex& a, const Vertex& b, const Mat4& toClip, const Mat4& fromClip,
+                  std::vector<Vertex>& out) {
+  const AttribState& s = context().state;
+  const Vec4 ca = transform(toClip, {a.position[0], a.position[1], a.position[2], a.position[3]});
+  const Vec4 cb = transform(toClip, {b.position[0], b.position[1], b.position[2], b.position[3]});
+  if (ca[3] == 0.0f || cb[3] == 0.0f) return;
+  const float width = static_cast<float>(s.viewport[2]), height = static_cast<float>(s.viewport[3]);
+  if (width <= 0.0f || height <= 0.0f) return;
+  const float dx = (cb[0] / cb[3] - ca[0] / ca[3]) * width;
+  const float dy = (cb[1] / cb[3] - ca[1] / ca[3]) * height;
+  const bool xMajor = std::fabs(dx) >= std::fabs(dy);
+  // Half the width in pixels is width / viewport-size in normalised units.
+  const float offset = s.lineWidth / (xMajor ? height : width);
+  const int axis = xMajor ? 1 : 0;
+  const auto corner = [&](const Vertex& v, const Vec4& clip, float sign) {
+    Vec4 moved = clip;
+    moved[axis] += sign * offset * clip[3];
+    const Vec4 object = transform(fromClip, moved);
+    Vertex r = v;
+    for (int i = 0; i < 4; ++i) r.position[i] = object[i];
+    return r;
+  };
+  const Vertex a0 = corner(a, ca, -1), a1 = corner(a, ca, 1);
+  const Vertex b0 = corner(b, cb, -1), b1 = corner(b, cb, 1);
+  out.insert(out.end(), {a0, b0, b1, a0, b1, a1});
+}
+
+void emitLines(const std::vector<Vertex>& p, GLenum mode) {
+  Context& c = context();
+  const std::size_t n = p.size();
+  const bool wide = c.state.lineWidth > 1.0f;
+  startBatch(wide ? BatchKind::WideLines : BatchKind::Lines);
+  Mat4 toClip, fromClip;
+  if (wide) {
+    toClip = multiply(c.projection.back(), c.modelview.back());
+    fromClip = inverse(toClip);
+  }
+  const auto segment = [&](std::size_t a, std::size_t b) {
+    if (wide) {
+      widenSegment(p[a], p[b], toClip, fromClip, c.batch);
+    } else {
+      c.batch.push_back(p[a]);
+      c.batch.push_back(p[b]);
+    }
+  };
+  if (mode == ff::kLines) {
+    for (std::size_t i = 0; i + 1 < n; i += 2) segment(i, i + 1);
+  } else if (n >= 2) {
+    for (std::size_t i = 1; i < n; ++i) segment(i - 1, i);
+    if (mode == ff::kLineLoop) segment(n - 1, 0);
+  }
+}
+
+}  // namespace
+
+void begin(unsigned mode) {
+  if (recordCommand(ListCommand::Begin, static_cast<float>(mode), 0, 0, 0)) return;
+  Context& c = context();
+  c.inBegin = true;
+  c.primitive = mode;
+  c.primitiveVertices.clear();
+}
+
+void end() {
+  if (recordCommand(ListCommand::End, 0, 0, 0, 0)) return;
+  Context& c = context();
+  if (!c.inBegin) return;
+  c.inBegin = false;
+  const GLenum mode = c.primitive;
+  if (mode == ff::kLines || mode == ff::kLineStrip || mode == ff::kLineLoop)
+    emitLines(c.primitiveVertices, mode);
+  else
+    emitTriangles(c.primitiveVertices, mode);
+}
+
+void vertex3f(float x, float y, float z) {
+  if (recordCommand(ListCommand::Vertex, x, y, z, 0)) return;
+  Context& c = context();
+  if (c.inBegin) c.primitiveVertices.push_back(currentVertex(x, y, z));
+}
+
+void vertex2f(float x, float y) { vertex3f(x, y, 0.0f); }
+void vertex3fv(const float* v) { vertex3f(v[0], v[1], v[2]); }
+void vertex3dv(const double* v) {
+  vertex3f(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
+}
+
+void color4f(float r, float g, float b, float a) {
+  if (recordCommand(ListCommand::Color, r, g, b, a)) return;
+  context().state.color = {r, g, b, a};
+}
+
+void color3f(float r, float g, float b) { color4f(r, g, b, 1.0f); }
+
+void texCoord2f(float s, float t) {
+  if (recordCommand(ListCommand::TexCoord, s, t, 0, 0)) return;
+  context().state.texCoord = {s, t};
+}
+
+void texCoord2fv(const float* v) { texCoord2f(v[0], v[1]); }
+
+void normal3f(float x, float y, float z) {
+  if (recordCommand(ListCommand::Normal, x, y, z, 0)) return;
+  context().state.normal = {x, y, z};
+}
+
+void normal3fv(const float* v) { normal3f(v[0], v[1], v[2]); }
+
+}  // namespace gl_layer

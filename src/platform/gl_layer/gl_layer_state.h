@@ -1,0 +1,243 @@
+// gl_layer_state.h: the layer's picture of the fixed-function state, shared
+// by its source files (not by the code that draws).
+//
+// The state is kept here and handed to GLES only when something is drawn:
+// what glPushAttrib saves is one plain struct (AttribState), the matrices
+// are stacks of Mat4, and sync() brings the GLES context in line with both
+// just before a batch goes out. Every setter that changes what the pending
+// batch would look like calls touch() first, which draws that batch, so
+// runs of primitives under one state become one draw call.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace gl_layer {
+
+// The fixed-function enumerants the layer understands that GLES 2 lacks.
+namespace ff {
+constexpr GLenum kQuads = 0x0007;
+constexpr GLenum kLineLoop = 0x0002;
+constexpr GLenum kLineStrip = 0x0003;
+constexpr GLenum kLines = 0x0001;
+constexpr GLenum kTriangles = 0x0004;
+constexpr GLenum kTriangleStrip = 0x0005;
+constexpr GLenum kTriangleFan = 0x0006;
+constexpr GLenum kLighting = 0x0B50;
+constexpr GLenum kLight0 = 0x4000;
+constexpr GLenum kFog = 0x0B60;
+constexpr GLenum kTexture2D = 0x0DE1;
+constexpr GLenum kModelview = 0x1700;
+constexpr GLenum kProjection = 0x1701;
+constexpr GLenum kTexture = 0x1702;
+constexpr GLenum kModelviewMatrix = 0x0BA6;
+constexpr GLenum kProjectionMatrix = 0x0BA7;
+constexpr GLenum kTextureMatrix = 0x0BA8;
+constexpr GLenum kCurrentColor = 0x0B00;
+constexpr GLenum kDepthWritemask = 0x0B72;
+constexpr GLenum kAmbient = 0x1200;
+constexpr GLenum kDiffuse = 0x1201;
+constexpr GLenum kSpecular = 0x1202;
+constexpr GLenum kPosition = 0x1203;
+constexpr GLenum kEmission = 0x1600;
+constexpr GLenum kShininess = 0x1601;
+constexpr GLenum kFogMode = 0x0B65;
+constexpr GLenum kFogDensity = 0x0B62;
+constexpr GLenum kFogStart = 0x0B63;
+constexpr GLenum kFogEnd = 0x0B64;
+constexpr GLenum kFogColor = 0x0B66;
+constexpr GLenum kLinear = 0x2601;
+constexpr GLenum kExp = 0x0800;
+constexpr GLenum kTextureEnv = 0x2300;
+constexpr GLenum kTextureEnvMode = 0x2200;
+constexpr GLenum kTextureEnvColor = 0x2201;
+constexpr GLenum kModulate = 0x2100;
+constexpr GLenum kDecal = 0x2101;
+constexpr GLenum kReplace = 0x1E01;
+constexpr GLenum kAdd = 0x0104;
+constexpr GLenum kCombine = 0x8570;
+constexpr GLenum kCombineRgb = 0x8571;
+constexpr GLenum kSource0Rgb = 0x8580;
+constexpr GLenum kOperand0Rgb = 0x8590;
+constexpr GLenum kConstant = 0x8576;
+constexpr GLenum kPrimaryColor = 0x8577;
+constexpr GLenum kPrevious = 0x8578;
+constexpr GLenum kDot3Rgb = 0x86AE;
+constexpr GLenum kCompile = 0x1300;
+constexpr GLenum kStackOverflow = 0x0503;
+constexpr GLenum kStackUnderflow = 0x0504;
+}  // namespace ff
+
+constexpr int kTextureUnits = 2;
+constexpr int kLights = 2;
+// GL's guaranteed depths, which the show stays within; a push beyond is
+// dropped as GL drops it (with a stack overflow error).
+constexpr int kModelviewDepth = 32;
+constexpr int kOtherMatrixDepth = 2;
+constexpr int kAttribDepth = 16;
+
+using Vec4 = std::array<float, 4>;
+
+// Column-major, as GL keeps matrices.
+struct Mat4 {
+  std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  bool operator==(const Mat4&) const = default;
+};
+Mat4 multiply(const Mat4& a, const Mat4& b);  // a * b
+Vec4 transform(const Mat4& a, const Vec4& v);
+// The inverse (in double precision); identity for a singular matrix.
+Mat4 inverse(const Mat4& a);
+
+struct TextureUnit {
+  bool enabled = false;
+  GLuint bound = 0;
+  GLenum envMode = ff::kModulate;
+  Vec4 envColor{0, 0, 0, 0};
+  GLenum combineRgb = ff::kModulate;
+  std::array<GLenum, 2> source{GL_TEXTURE, ff::kPrevious};
+  std::array<GLenum, 2> operand{GL_SRC_COLOR, GL_SRC_COLOR};
+  bool operator==(const TextureUnit&) const = default;
+};
+
+struct Light {
+  bool enabled = false;
+  Vec4 ambient{0, 0, 0, 1};
+  Vec4 diffuse{0, 0, 0, 1};
+  Vec4 specular{0, 0, 0, 1};
+  Vec4 position{0, 0, 1, 0};  // in eye coordinates, as given through the modelview
+  bool operator==(const Light&) const = default;
+};
+
+struct Material {
+  Vec4 ambient{0.2f, 0.2f, 0.2f, 1};
+  Vec4 diffuse{0.8f, 0.8f, 0.8f, 1};
+  Vec4 specular{0, 0, 0, 1};
+  Vec4 emission{0, 0, 0, 1};
+  float shininess = 0;
+  bool operator==(const Material&) const = default;
+};
+
+struct Fog {
+  bool enabled = false;
+  GLenum mode = ff::kExp;
+  float density = 1;
+  float start = 0;
+  float end = 1;
+  Vec4 color{0, 0, 0, 0};
+  bool operator==(const Fog&) const = default;
+};
+
+// Everything glPushAttrib(GL_ALL_ATTRIB_BITS) saves that the layer keeps.
+struct AttribState {
+  bool blend = false;
+  bool cullFace = false;
+  bool depthTest = false;
+  bool lighting = false;
+  GLenum blendSrc = GL_ONE;
+  GLenum blendDst = GL_ZERO;
+  GLenum cullMode = GL_BACK;
+  bool depthMask = true;
+  float lineWidth = 1;
+  std::array<GLint, 4> viewport{0, 0, 0, 0};
+  Vec4 clearColor{0, 0, 0, 0};
+  GLenum matrixMode = ff::kModelview;
+  int activeUnit = 0;
+  Vec4 color{1, 1, 1, 1};
+  std::array<float, 3> normal{0, 0, 1};
+  std::array<float, 2> texCoord{0, 0};
+  std::array<TextureUnit, kTextureUnits> units;
+  std::array<Light, kLights> lights;
+  Material material;
+  Fog fog;
+  bool operator==(const AttribState&) const = default;
+};
+
+struct Vertex {
+  float position[4];
+  float color[4];
+  float texCoord[2];
+  float normal[3];
+};
+
+// How a batch goes out: triangles, one-pixel lines, or wide lines already
+// widened into triangles (never culled, as lines are not).
+enum class BatchKind { Triangles, Lines, WideLines };
+
+// One recorded display-list command.
+struct ListCommand {
+  enum Op : std::uint8_t { Begin, End, Vertex, Normal, Color, TexCoord } op;
+  float v[4];
+};
+
+// One compiled variant of the fixed-function program and where its
+// uniforms are.
+constexpr int kMaxUniforms = 24;
+struct ProgramVariant {
+  unsigned key = 0;
+  GLuint program = 0;
+  std::array<GLint, kMaxUniforms> uniforms{};
+};
+
+struct TextureInfo {
+  bool hasImage = false;
+  bool filterComplete = false;  // a minifying filter that needs no mipmaps
+};
+
+struct Context {
+  AttribState state;
+  std::vector<AttribState> attribStack;
+  std::vector<Mat4> modelview{Mat4{}};
+  std::vector<Mat4> projection{Mat4{}};
+  std::array<std::vector<Mat4>, kTextureUnits> texture{std::vector<Mat4>{Mat4{}},
+                                                       std::vector<Mat4>{Mat4{}}};
+
+  // The primitive between begin and end, and the batch it joins.
+  bool inBegin = false;
+  GLenum primitive = 0;
+  std::vector<Vertex> primitiveVertices;
+  std::vector<Vertex> batch;
+  BatchKind batchKind = BatchKind::Triangles;
+
+  // Display lists (by name - 1) and the one being compiled.
+  std::vector<std::vector<ListCommand>> lists;  // index = name - 1
+  GLuint compiling = 0;
+
+  std::vector<TextureInfo> textures;  // by texture name
+  int packAlignment = 4;
+  std::vector<unsigned char> readScratch;
+
+  // GLES objects and what was last handed to GLES.
+  std::vector<ProgramVariant> programs;
+  std::size_t currentVariant = 0;
+  GLuint buffer = 0;
+  bool uniformsDirty = true;
+  bool synced = false;
+  AttribState applied;
+  GLenum lastError = GL_NO_ERROR;
+};
+
+// The layer's one context (the current one).
+Context& context();
+
+// Draws the pending batch, if any, before the state it was built under
+// changes.
+void touch();
+// Brings GLES in line with the state: fixed functions, bindings, program
+// and uniforms.
+void sync();
+// Makes the texture bound on the active unit the one GLES edits.
+void bindActiveForEdit();
+TextureInfo& textureInfo(GLuint name);
+// The texture matrix stack of the active unit, and the stack matrixMode
+// addresses.
+std::vector<Mat4>& currentStack();
+// Draws the batch through the program (gl_layer_program.cpp).
+void drawBatch();
+// Records an immediate-mode call into the display list being compiled;
+// true when it was recorded and must not run now (gl_layer_lists.cpp).
+bool recordCommand(ListCommand::Op op, float a, float b, float c, float d);
+
+}  // namespace gl_layer

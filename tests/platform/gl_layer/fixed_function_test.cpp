@@ -1,0 +1,538 @@
+// The fixed-function behaviour the show relies on, drawn on a real context
+// and read back. The ordinary build runs these cases on the system GL, the
+// ORMEL_GL_LAYER build on the layer over GLES 2: the same pins hold for
+// both, so the layer is held to what GL itself does. Pixel values are
+// worked out from GL's formulas and allowed one step of 8-bit rounding.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gl_api.h"
+#include "support/gl_context.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kRounding = 1;
+
+Rgb pixel(int x, int y) {
+  const auto rgb = ormel_test::readBackBufferRgb(x, y, 1, 1);
+  return {rgb[0], rgb[1], rgb[2]};
+}
+
+Rgb centre() { return pixel(kWidth / 2, kHeight / 2); }
+
+int byte(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+Rgb bytes(float r, float g, float b) { return {byte(r), byte(g), byte(b)}; }
+
+void expectNear(const Rgb& actual, const Rgb& expected, const std::string& what) {
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(actual[i], expected[i], kRounding) << what << ", channel " << i;
+}
+
+// An axis-aligned rectangle in the z plane, counter-clockwise, with the
+// texture's corners on its corners.
+void rect(float x0, float y0, float x1, float y1, float z = 0.0f) {
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex3f(x0, y0, z);
+  glTexCoord2f(1, 0);
+  glVertex3f(x1, y0, z);
+  glTexCoord2f(1, 1);
+  glVertex3f(x1, y1, z);
+  glTexCoord2f(0, 1);
+  glVertex3f(x0, y1, z);
+  glEnd();
+}
+
+void fullScreen(float z = 0.0f) { rect(-1, -1, 1, 1, z); }
+
+void clearTo(float r, float g, float b) {
+  glClearColor(r, g, b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// A 2x2 texture of one RGBA colour, linear filtering, bound on unit 0.
+GLuint solidTexture(const std::array<unsigned char, 4>& rgba) {
+  std::vector<unsigned char> texels;
+  for (int i = 0; i < 4; ++i) texels.insert(texels.end(), rgba.begin(), rgba.end());
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  return name;
+}
+
+std::array<float, 16> matrix(GLenum which) {
+  std::array<float, 16> m{};
+  glGetFloatv(which, m.data());
+  return m;
+}
+
+class FixedFunction : public ormel_test::GlTest {};
+
+TEST_F(FixedFunction, RunsOnTheContextItsBuildAsksFor) {
+  const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+#ifdef ORMEL_GL_LAYER
+  EXPECT_EQ(version.rfind("OpenGL ES", 0), 0u) << version;
+#else
+  EXPECT_NE(version.rfind("OpenGL ES", 0), 0u) << version;
+#endif
+}
+
+// Column-major matrices, as GL returns them.
+TEST_F(FixedFunction, MatrixHelpersGiveTheMatricesGlAndGluDefine) {
+  const float f = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f);
+  struct Case {
+    const char* name;
+    GLenum mode;
+    std::function<void()> apply;
+    std::array<float, 16> expected;
+  };
+  const Case cases[] = {
+      {"perspective 60, 2, 1..3", GL_PROJECTION, [] { gluPerspective(60.0, 2.0, 1.0, 3.0); },
+       {f / 2, 0, 0, 0, 0, f, 0, 0, 0, 0, -2, -1, 0, 0, -3, 0}},
+      {"ortho2D 0..640 x 0..480", GL_PROJECTION, [] { gluOrtho2D(0, 640, 0, 480); },
+       {2.0f / 640, 0, 0, 0, 0, 2.0f / 480, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1}},
+      {"look from +x at the origin", GL_MODELVIEW,
+       [] { gluLookAt(5, 0, 0, 0, 0, 0, 0, 1, 0); },
+       {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, -5, 1}},
+      {"rotate 90 about z, then translate x", GL_MODELVIEW,
+       [] {
+         glRotatef(90, 0, 0, 1);
+         glTranslatef(2, 0, 0);
+       },
+       {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 2, 0, 1}},
+      {"rotate 180 about an unnormalised y", GL_MODELVIEW, [] { glRotatef(180, 0, 3, 0); },
+       {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    glMatrixMode(c.mode);
+    glLoadIdentity();
+    c.apply();
+    const auto m = matrix(c.mode == GL_PROJECTION ? GL_PROJECTION_MATRIX : GL_MODELVIEW_MATRIX);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(m[i], c.expected[i], 1e-5f) << c.name << ", element " << i;
+    glLoadIdentity();
+  }
+  glMatrixMode(GL_MODELVIEW);
+}
+
+TEST_F(FixedFunction, MatrixStacksRestoreWhatWasPushedAndLoadMatrixReplaces) {
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(1, 2, 3);
+  const auto before = matrix(GL_MODELVIEW_MATRIX);
+  glPushMatrix();
+  glRotatef(33, 1, 1, 0);
+  glPopMatrix();
+  EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), before);
+
+  const std::array<float, 16> loaded{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 5, 6, 7, 1};
+  glLoadMatrixf(loaded.data());
+  EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), loaded);
+
+  // The texture matrix moves texture coordinates: a shift by half the
+  // texture puts the right half of a two-colour texture on the left.
+  const std::array<unsigned char, 8> row{255, 0, 0, 255, 0, 0, 255, 255};
+  std::vector<unsigned char> texels(row.begin(), row.end());
+  texels.insert(texels.end(), row.begin(), row.end());
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glLoadIdentity();
+  glEnable(GL_TEXTURE_2D);
+  glColor3f(1, 1, 1);
+  clearTo(0, 0, 0);
+  glMatrixMode(GL_TEXTURE);
+  glTranslatef(0.5f, 0, 0);
+  glMatrixMode(GL_MODELVIEW);
+  fullScreen();
+  EXPECT_EQ(pixel(100, 240), (Rgb{0, 0, 255}));
+  EXPECT_EQ(pixel(540, 240), (Rgb{255, 0, 0}));
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glDeleteTextures(1, &name);
+}
+
+TEST_F(FixedFunction, PrimitivesCoverWhatTheyDescribe) {
+  struct Case {
+    const char* name;
+    GLenum mode;
+    std::vector<std::array<float, 2>> vertices;
+    std::array<int, 2> inside, outside;
+  };
+  const Case cases[] = {
+      {"triangles", GL_TRIANGLES, {{-1, -1}, {0, -1}, {-1, 0}}, {100, 60}, {400, 300}},
+      {"strip", GL_TRIANGLE_STRIP, {{-1, -1}, {0, -1}, {-1, 0}, {0, 0}}, {300, 200}, {400, 300}},
+      {"fan", GL_TRIANGLE_FAN, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {400, 300}, {300, 200}},
+      // The closing edge runs through the centre of the screen.
+      {"line loop", GL_LINE_LOOP, {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}}, {320, 240}, {400, 200}},
+  };
+  for (const Case& c : cases) {
+    clearTo(0, 0, 0);
+    glColor3f(1, 1, 1);
+    glBegin(c.mode);
+    for (const auto& v : c.vertices) glVertex2f(v[0], v[1]);
+    glEnd();
+    EXPECT_EQ(pixel(c.inside[0], c.inside[1]), (Rgb{255, 255, 255})) << c.name;
+    EXPECT_EQ(pixel(c.outside[0], c.outside[1]), (Rgb{0, 0, 0})) << c.name;
+  }
+}
+
+// A 3 pixel wide x-major line covers three rows of each column it crosses,
+// a y-major one three columns of each row.
+TEST_F(FixedFunction, WideLinesCoverTheirWidthAcrossTheMinorAxis) {
+  struct Case {
+    const char* name;
+    std::array<float, 4> ends;
+    bool horizontal;
+  };
+  const Case cases[] = {{"x-major", {-0.9f, 0.01f, 0.9f, 0.05f}, true},
+                        {"y-major", {0.01f, -0.9f, 0.06f, 0.9f}, false}};
+  for (const Case& c : cases) {
+    clearTo(0, 0, 0);
+    glColor3f(1, 1, 1);
+    glLineWidth(3.0f);
+    glBegin(GL_LINES);
+    glVertex2f(c.ends[0], c.ends[1]);
+    glVertex2f(c.ends[2], c.ends[3]);
+    glEnd();
+    glLineWidth(1.0f);
+    const auto strip = c.horizontal ? ormel_test::readBackBufferRgb(320, 200, 1, 80)
+                                    : ormel_test::readBackBufferRgb(280, 240, 80, 1);
+    int lit = 0;
+    for (std::size_t i = 0; i < strip.size(); i += 3) lit += strip[i] == 255 ? 1 : 0;
+    EXPECT_EQ(lit, 3) << c.name;
+  }
+}
+
+TEST_F(FixedFunction, DepthTestMaskAndCullingDecideWhatIsDrawn) {
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    Rgb expected;
+    bool writes;
+  };
+  // Red is drawn nearer (z = -0.5), then green farther (z = 0.5).
+  const Case cases[] = {
+      {"depth test keeps the nearer", [] {}, {255, 0, 0}, true},
+      {"no depth writes let the farther through", [] { glDepthMask(GL_FALSE); }, {0, 255, 0}, false},
+      {"no depth test draws in order", [] { glDisable(GL_DEPTH_TEST); }, {0, 255, 0}, true},
+  };
+  for (const Case& c : cases) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    clearTo(0, 0, 0);
+    c.setUp();
+    glColor3f(1, 0, 0);
+    fullScreen(-0.5f);
+    glColor3f(0, 1, 0);
+    fullScreen(0.5f);
+    EXPECT_EQ(centre(), c.expected) << c.name;
+    GLboolean writes = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+    EXPECT_EQ(writes == GL_TRUE, c.writes) << c.name;
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
+
+  // Counter-clockwise faces the viewer.
+  const std::array<std::array<float, 2>, 3> ccw{{{-1, -1}, {1, -1}, {0, 1}}};
+  for (GLenum face : {GL_BACK, GL_FRONT}) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(face);
+    clearTo(0, 0, 0);
+    glColor3f(1, 1, 1);
+    glBegin(GL_TRIANGLES);
+    for (const auto& v : ccw) glVertex2f(v[0], v[1]);
+    glEnd();
+    EXPECT_EQ(centre(), face == GL_BACK ? (Rgb{255, 255, 255}) : (Rgb{0, 0, 0}));
+  }
+  glDisable(GL_CULL_FACE);
+}
+
+TEST_F(FixedFunction, BlendModesMixAsTheirFactorsSay) {
+  // Whole bytes, so that the cleared buffer holds them exactly.
+  const float dst[3] = {64 / 255.0f, 128 / 255.0f, 192 / 255.0f};
+  const float src[4] = {0.5f, 0.25f, 0.125f, 0.5f};
+  struct Case {
+    const char* name;
+    GLenum s, d;
+    std::function<float(int)> channel;
+  };
+  const Case cases[] = {
+      {"additive", GL_ONE, GL_ONE, [&](int i) { return src[i] + dst[i]; }},
+      {"multiplicative", GL_ZERO, GL_SRC_COLOR, [&](int i) { return dst[i] * src[i]; }},
+      {"alpha", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+       [&](int i) { return src[i] * src[3] + dst[i] * (1 - src[3]); }},
+  };
+  for (const Case& c : cases) {
+    glDisable(GL_BLEND);
+    clearTo(dst[0], dst[1], dst[2]);
+    glEnable(GL_BLEND);
+    glBlendFunc(c.s, c.d);
+    glColor4f(src[0], src[1], src[2], src[3]);
+    fullScreen();
+    expectNear(centre(), bytes(c.channel(0), c.channel(1), c.channel(2)), c.name);
+  }
+  glDisable(GL_BLEND);
+}
+
+// Unit 0 over the colour (0.5, 1, 0.25, 1) with the texel (0.8, 0.4, 1, a).
+TEST_F(FixedFunction, TextureEnvironmentsCombineTexelAndColour) {
+  const float colour[3] = {0.5f, 1.0f, 0.25f};
+  const float texel[3] = {204 / 255.0f, 102 / 255.0f, 1.0f};
+  struct Case {
+    const char* name;
+    unsigned char alpha;
+    std::function<void()> setUp;
+    std::function<float(int)> channel;
+  };
+  const Case cases[] = {
+      {"modulate", 255, [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); },
+       [&](int i) { return colour[i] * texel[i]; }},
+      {"decal at texel alpha 0.6", 153, [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL); },
+       [&](int i) { return colour[i] * 0.4f + texel[i] * 0.6f; }},
+      // 4 ((c - 0.5) . (t - 0.5)) in every channel, c the constant colour.
+      {"combine dot3 of the constant and the texel", 255,
+       [] {
+         const float constant[4] = {1.0f, 0.75f, 0.5f, 1.0f};
+         glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+         glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_CONSTANT);
+         glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+         glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB);
+       },
+       [&](int) {
+         return 4 * (0.5f * (texel[0] - 0.5f) + 0.25f * (texel[1] - 0.5f) + 0.0f * (texel[2] - 0.5f));
+       }},
+      {"texturing off", 255, [] { glDisable(GL_TEXTURE_2D); }, [&](int i) { return colour[i]; }},
+  };
+  for (const Case& c : cases) {
+    clearTo(0, 0, 0);
+    const GLuint name = solidTexture({204, 102, 255, c.alpha});
+    glEnable(GL_TEXTURE_2D);
+    c.setUp();
+    glColor3f(colour[0], colour[1], colour[2]);
+    fullScreen();
+    expectNear(centre(), bytes(c.channel(0), c.channel(1), c.channel(2)), c.name);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &name);
+  }
+}
+
+// A texture without an image, or with a mipmapping filter and no mipmaps,
+// is incomplete: GL then draws as if texturing were off.
+TEST_F(FixedFunction, AnIncompleteTextureLeavesTheColourAlone) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  const std::array<unsigned char, 16> dark{};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, dark.data());
+  glEnable(GL_TEXTURE_2D);
+  clearTo(0, 0, 0);
+  glColor3f(1, 0.5f, 0);
+  fullScreen();
+  expectNear(centre(), {255, 128, 0}, "default mipmapping filter");
+  glDisable(GL_TEXTURE_2D);
+  glDeleteTextures(1, &name);
+}
+
+// One light at infinity along +z over a quad facing +z (n . L = 1, and
+// n . H = 1 for the viewer at infinity): ambient 0.2 x 0.2, plus diffuse
+// and specular as set.
+TEST_F(FixedFunction, LightingAddsAmbientDiffuseAndSpecularPerVertex) {
+  struct Case {
+    const char* name;
+    std::array<float, 3> normal;
+    std::array<float, 4> diffuse;
+    float specular;
+    float expected;  // every channel
+  };
+  const float slanted = std::sqrt(0.5f);
+  const Case cases[] = {
+      {"default material facing the light", {0, 0, 1}, {0.8f, 0.8f, 0.8f, 1}, 0, 0.04f + 0.8f},
+      {"half diffuse at 45 degrees", {0, slanted, slanted}, {0.5f, 0.5f, 0.5f, 1}, 0,
+       0.04f + 0.5f * slanted},
+      {"facing away: ambient only", {0, 0, -1}, {0.8f, 0.8f, 0.8f, 1}, 1, 0.04f},
+      {"specular adds its full colour at n . H = 1", {0, 0, 1}, {0.2f, 0.2f, 0.2f, 1}, 0.5f,
+       0.04f + 0.2f + 0.5f},
+  };
+  const float position[4] = {0, 0, 1, 0};
+  for (const Case& c : cases) {
+    clearTo(0, 0, 0);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, c.diffuse.data());
+    const float specular[4] = {c.specular, c.specular, c.specular, 1};
+    glMaterialfv(GL_FRONT, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT, GL_SHININESS, 20.0f);
+    glColor3f(1, 0, 0);  // ignored while lighting
+    glNormal3f(c.normal[0], c.normal[1], c.normal[2]);
+    fullScreen();
+    glDisable(GL_LIGHTING);
+    expectNear(centre(), bytes(c.expected, c.expected, c.expected), c.name);
+  }
+}
+
+// The light's position goes through the modelview of the moment: a light
+// given at +z under a -90 degree turn about y shines from -x in eye space.
+TEST_F(FixedFunction, LightPositionsAreTakenThroughTheCurrentModelview) {
+  clearTo(0, 0, 0);
+  glPushMatrix();
+  glRotatef(-90, 0, 1, 0);
+  const float position[4] = {0, 0, 1, 0};
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  glPopMatrix();
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glNormal3f(-1, 0, 0);
+  fullScreen();
+  glDisable(GL_LIGHTING);
+  expectNear(centre(), bytes(0.84f, 0.84f, 0.84f), "lit from eye-space -x");
+}
+
+// Linear fog on the eye distance d: f = (end - d) / (end - start), clamped;
+// colour = f c + (1 - f) fog colour. White quads at three distances.
+TEST_F(FixedFunction, LinearFogFadesWithEyeDistance) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(60.0, 4.0 / 3.0, 1.0, 100.0);
+  glMatrixMode(GL_MODELVIEW);
+  const float fogColour[4] = {0.0f, 0.5f, 1.0f, 1.0f};
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogfv(GL_FOG_COLOR, fogColour);
+  glFogf(GL_FOG_START, 10.0f);
+  glFogf(GL_FOG_END, 50.0f);
+  for (float distance : {5.0f, 20.0f, 40.0f, 60.0f}) {
+    clearTo(0, 0, 0);
+    glEnable(GL_FOG);
+    glColor3f(1, 1, 1);
+    rect(-100, -100, 100, 100, -distance);
+    glDisable(GL_FOG);
+    const float f = std::clamp((50.0f - distance) / 40.0f, 0.0f, 1.0f);
+    expectNear(centre(), bytes(f, f + (1 - f) * 0.5f, 1.0f), "at " + std::to_string(distance));
+  }
+}
+
+// What the outline font compiles: a normal, then triangles, replayed under
+// the modelview and colour of the call.
+TEST_F(FixedFunction, DisplayListsReplayTheirGeometryUnderTheCurrentState) {
+  const GLuint base = glGenLists(2);
+  ASSERT_NE(base, 0u);
+  glNewList(base + 1, GL_COMPILE);
+  glNormal3f(0, 0, 1);
+  glBegin(GL_TRIANGLES);
+  glVertex3f(0, 0, 0);
+  glVertex3f(0.2f, 0, 0);
+  glVertex3f(0, 0.2f, 0);
+  glEnd();
+  glEndList();
+  clearTo(0, 0, 0);
+  EXPECT_EQ(centre(), (Rgb{0, 0, 0})) << "compiling draws nothing";
+  glColor3f(0, 1, 0);
+  glCallList(base + 1);
+  glTranslatef(-0.5f, -0.5f, 0);
+  glColor3f(1, 0, 0);
+  glCallList(base + 1);
+  glCallList(base);  // empty
+  glLoadIdentity();
+  EXPECT_EQ(pixel(330, 250), (Rgb{0, 255, 0}));
+  EXPECT_EQ(pixel(170, 130), (Rgb{255, 0, 0}));
+  EXPECT_EQ(pixel(300, 220), (Rgb{0, 0, 0}));
+  glDeleteLists(base, 2);
+}
+
+TEST_F(FixedFunction, PopAttribRestoresWhatPushAttribSaved) {
+  glEnable(GL_DEPTH_TEST);
+  glColor3f(0, 0, 1);
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_FRONT);
+  glEnable(GL_LIGHTING);
+  glColor3f(1, 0, 0);
+  glPopAttrib();
+
+  GLboolean writes = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+  EXPECT_EQ(writes, GL_TRUE);
+  float colour[4] = {};
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  EXPECT_EQ((std::array<float, 4>{colour[0], colour[1], colour[2], colour[3]}),
+            (std::array<float, 4>{0, 0, 1, 1}));
+  // Drawn twice, blue stays blue (no additive blending), the second quad
+  // behind the first is hidden (depth test back on), nothing is culled and
+  // nothing is lit.
+  clearTo(0, 0, 0);
+  fullScreen(-0.5f);
+  glColor3f(0, 1, 0);
+  fullScreen(0.5f);
+  EXPECT_EQ(centre(), (Rgb{0, 0, 255}));
+  glDisable(GL_DEPTH_TEST);
+}
+
+// The render target: the lower-left 256 x 256 of the back buffer into a
+// texture, then the buffer cleared. Decal shows the texel by its alpha,
+// which a buffer without alpha gives as 1.
+TEST_F(FixedFunction, CopiedBackBufferTexturesWithFullAlpha) {
+  clearTo(0, 0, 0);
+  glViewport(0, 0, 256, 256);
+  glColor3f(1, 0.5f, 0.25f);
+  rect(-1, -1, 0, 1);
+  glColor3f(0, 1, 0);
+  rect(0, -1, 1, 1);
+  glViewport(0, 0, kWidth, kHeight);
+  GLuint target = 0;
+  glGenTextures(1, &target);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, target);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 256, 256, 0);
+  clearTo(0, 0, 0);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
+  glColor3f(0, 0, 1);
+  fullScreen();
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glDisable(GL_TEXTURE_2D);
+  EXPECT_EQ(pixel(100, 240), (Rgb{255, 128, 64}));
+  EXPECT_EQ(pixel(540, 240), (Rgb{0, 255, 0}));
+  glDeleteTextures(1, &target);
+}
+
+// RGB rows of odd widths come back tightly packed at alignment 1 and
+// padded to four bytes at the default alignment.
+TEST_F(FixedFunction, ReadPixelsPacksRgbRowsToTheAlignment) {
+  clearTo(0, 0, 0);
+  glColor3f(1, 0.5f, 0);
+  rect(-1, -1, 1, 1);
+  std::vector<unsigned char> padded(24, 7);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, 3, 2, GL_RGB, GL_UNSIGNED_BYTE, padded.data());
+  const std::vector<unsigned char> row{255, 128, 0, 255, 128, 0, 255, 128, 0};
+  EXPECT_TRUE(std::equal(row.begin(), row.end(), padded.begin()));
+  EXPECT_TRUE(std::equal(row.begin(), row.end(), padded.begin() + 12));
+  EXPECT_EQ(ormel_test::readBackBufferRgb(5, 5, 3, 1), row);
+}
+
+}  // namespace
