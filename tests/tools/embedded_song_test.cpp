@@ -1,8 +1,11 @@
 // The embedded song: it loads completely, keeps the timing the show's
-// timeline counts on, and renders without clamping, without silent order
-// steps before the end, and into silence once the tails have rung out.
+// timeline counts on, and renders as a finished master: no clamped sample,
+// headroom below -1 dBFS, no offset over any one-second window, no silent
+// order step before the end, a last step that fades, and silence once the
+// tails have rung out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -20,14 +23,31 @@ namespace {
 constexpr int kTicksPerStep = 256;
 constexpr int kLastStep = 32;    // the timeline ends here
 constexpr int kRenderSteps = 37; // enough for every release and echo to die away
+constexpr int kSampleRate = 44100;
+// Sums over runs of this many frames give the one-second means, a second
+// being exactly 441 runs.
+constexpr int kRunFrames = 100;
+constexpr int kRunsPerSecond = kSampleRate / kRunFrames;
+// The largest mean either channel may have over any one second.
+constexpr double kMaxOffset = 0.005;
+// -1 dBFS: the sample peak stays below it, leaving room for the peaks
+// between samples.
+constexpr float kPeakCeiling = 0.891f;
+// The last quarter of the last step lies at least this far below the step
+// before it: the show ends on a fade, not on a cut.
+constexpr double kEndingFallDb = 6.0;
 
 struct StepLevels {
   float peak = 0.0f;
   double sumSquares = 0.0;
+  double lastQuarterSumSquares = 0.0;
   long samples = 0;
+  long lastQuarterSamples = 0;
   long clamped = 0;
   long nonZero16 = 0;  // samples that are not 0 once converted to 16 bits
 };
+
+double rmsDb(double sumSquares, long samples) { return 10.0 * std::log10(sumSquares / samples); }
 
 // The whole song rendered once, tick by tick as the player does.
 class EmbeddedSong : public testing::Test {
@@ -43,33 +63,54 @@ class EmbeddedSong : public testing::Test {
     const int n = sequencer.samplesPerTick();
     std::vector<float> left(n), right(n);
     levels_ = new std::vector<StepLevels>(kRenderSteps);
+    runSums_ = new std::vector<RunSums>;
+    RunSums run;
+    int runFill = 0;
     for (int tick = 0; tick < kRenderSteps * kTicksPerStep; ++tick) {
       if (tick == kLastStep * kTicksPerStep) positionBeforeLastStep_ = sequencer.orderPosition();
       sequencer.tick();
       if (tick == kLastStep * kTicksPerStep) positionAfterLastStep_ = sequencer.orderPosition();
       synth_->render(left.data(), right.data());
       StepLevels& step = (*levels_)[tick / kTicksPerStep];
-      for (const auto* channel : {&left, &right}) {
-        for (float x : *channel) {
+      const bool lastQuarter = tick % kTicksPerStep >= kTicksPerStep * 3 / 4;
+      for (int i = 0; i < n; ++i) {
+        for (float x : {left[i], right[i]}) {
           float a = std::fabs(x);
           step.peak = std::max(step.peak, a);
           step.sumSquares += static_cast<double>(x) * x;
           step.samples += 1;
+          if (lastQuarter) {
+            step.lastQuarterSumSquares += static_cast<double>(x) * x;
+            step.lastQuarterSamples += 1;
+          }
           if (a >= 1.0f) step.clamped += 1;
           if (toPcm(x) != 0) step.nonZero16 += 1;
+        }
+        run.left += left[i];
+        run.right += right[i];
+        if (++runFill == kRunFrames) {
+          runSums_->push_back(run);
+          run = RunSums{};
+          runFill = 0;
         }
       }
     }
   }
   static void TearDownTestSuite() {
+    delete runSums_;
     delete levels_;
     delete loaded_;
     delete synth_;
   }
 
+  struct RunSums {
+    double left = 0.0, right = 0.0;
+  };
+
   static Synth* synth_;
   static SongLoad* loaded_;
   static std::vector<StepLevels>* levels_;
+  static std::vector<RunSums>* runSums_;  // channel sums of every kRunFrames frames
   static std::uint32_t positionBeforeLastStep_;
   static std::uint32_t positionAfterLastStep_;
 };
@@ -77,6 +118,7 @@ class EmbeddedSong : public testing::Test {
 Synth* EmbeddedSong::synth_ = nullptr;
 SongLoad* EmbeddedSong::loaded_ = nullptr;
 std::vector<StepLevels>* EmbeddedSong::levels_ = nullptr;
+std::vector<EmbeddedSong::RunSums>* EmbeddedSong::runSums_ = nullptr;
 std::uint32_t EmbeddedSong::positionBeforeLastStep_ = 0;
 std::uint32_t EmbeddedSong::positionAfterLastStep_ = 0;
 
@@ -102,22 +144,48 @@ TEST_F(EmbeddedSong, KeepsTheTimelinesTiming) {
 
 TEST_F(EmbeddedSong, NeverClampsAndNeverFallsSilentBeforeTheEnd) {
   ASSERT_TRUE(loaded_->song);
-  long clamped = 0, samples = 0;
   for (int step = 0; step < kRenderSteps; ++step) {
     const StepLevels& s = (*levels_)[step];
-    clamped += s.clamped;
-    samples += s.samples;
+    EXPECT_EQ(s.clamped, 0) << "order step " << step << " reaches the synth's limit of 1";
+    EXPECT_LT(s.peak, kPeakCeiling) << "order step " << step << " has no headroom";
     if (step < kLastStep) {
       const double rms = std::sqrt(s.sumSquares / s.samples);
       EXPECT_GT(rms, 0.01) << "order step " << step << " is nearly silent";
     }
   }
-  // At most 0.01 % of the samples may reach the synth's limit of 1.
-  EXPECT_LE(clamped * 10000, samples) << clamped << " of " << samples << " samples clamped";
 }
 
-TEST_F(EmbeddedSong, FallsSilentAfterTheLastStep) {
+// Every second of the render, starting at every run of frames, has a mean
+// near zero on both channels: no instrument pushes the mix off centre.
+TEST_F(EmbeddedSong, NoOneSecondWindowCarriesAnOffset) {
   ASSERT_TRUE(loaded_->song);
+  ASSERT_GT(runSums_->size(), static_cast<std::size_t>(kRunsPerSecond));
+  double left = 0.0, right = 0.0, worst = 0.0;
+  std::size_t worstRun = 0;
+  for (std::size_t i = 0; i < runSums_->size(); ++i) {
+    left += (*runSums_)[i].left;
+    right += (*runSums_)[i].right;
+    if (i + 1 < static_cast<std::size_t>(kRunsPerSecond)) continue;
+    const double mean = std::max(std::fabs(left), std::fabs(right)) / kSampleRate;
+    if (mean > worst) {
+      worst = mean;
+      worstRun = i + 1 - kRunsPerSecond;
+    }
+    left -= (*runSums_)[i + 1 - kRunsPerSecond].left;
+    right -= (*runSums_)[i + 1 - kRunsPerSecond].right;
+  }
+  EXPECT_LT(worst, kMaxOffset) << "the second from " << worstRun * kRunFrames / double(kSampleRate) << " s";
+}
+
+// The show ends when step 32 starts: by then the song has faded, and the
+// tails of the last notes ring on into step 32 and die away after it.
+TEST_F(EmbeddedSong, FadesInTheLastStepAndFallsSilentAfterIt) {
+  ASSERT_TRUE(loaded_->song);
+  const StepLevels& before = (*levels_)[kLastStep - 2];
+  const StepLevels& last = (*levels_)[kLastStep - 1];
+  const double fall = rmsDb(before.sumSquares, before.samples) -
+                      rmsDb(last.lastQuarterSumSquares, last.lastQuarterSamples);
+  EXPECT_GE(fall, kEndingFallDb) << "the last quarter of step 31 is only " << fall << " dB below step 30";
   EXPECT_GT((*levels_)[kLastStep].nonZero16, 0) << "the tails of the last notes ring into step 32";
   EXPECT_EQ((*levels_)[kRenderSteps - 1].nonZero16, 0) << "still sounding four steps after the end";
 }
