@@ -16,6 +16,7 @@
 #include "music/song_loader.h"
 #include "music/sound_streamer.h"
 #include "music/synth.h"
+#include "platform/runtime_rand.h"
 #include "song_block.h"
 
 namespace {
@@ -49,6 +50,14 @@ struct StepLevels {
 
 double rmsDb(double sumSquares, long samples) { return 10.0 * std::log10(sumSquares / samples); }
 
+// FNV-1a over the 16-bit samples, low byte first.
+void hashSample(std::uint64_t& h, std::int16_t sample) {
+  for (int b = 0; b < 2; ++b) {
+    h ^= (static_cast<std::uint16_t>(sample) >> (8 * b)) & 0xFF;
+    h *= 1099511628211ull;
+  }
+}
+
 // The whole song rendered once, tick by tick as the player does.
 class EmbeddedSong : public testing::Test {
  protected:
@@ -56,6 +65,8 @@ class EmbeddedSong : public testing::Test {
     synth_ = new Synth;
     loaded_ = new SongLoad(loadSong(*synth_, embeddedSongData(), embeddedSongSize()));
     if (!loaded_->song) return;
+    // The Lfo random levels start where the music thread's runtime rand does.
+    platform::runtimeSrand(1);
     Sequencer sequencer(*synth_);
     sequencer.setTempo(SoundStreamer::kStartTempo);  // the streamer's tempo before the song's
     sequencer.setTempo(loaded_->song->tempo);
@@ -84,7 +95,9 @@ class EmbeddedSong : public testing::Test {
             step.lastQuarterSamples += 1;
           }
           if (a >= 1.0f) step.clamped += 1;
-          if (toPcm(x) != 0) step.nonZero16 += 1;
+          const std::int16_t pcm = toPcm(x);
+          if (pcm != 0) step.nonZero16 += 1;
+          hashSample(pcmHash_, pcm);
         }
         run.left += left[i];
         run.right += right[i];
@@ -111,6 +124,7 @@ class EmbeddedSong : public testing::Test {
   static SongLoad* loaded_;
   static std::vector<StepLevels>* levels_;
   static std::vector<RunSums>* runSums_;  // channel sums of every kRunFrames frames
+  static std::uint64_t pcmHash_;          // of every 16-bit sample, left then right
   static std::uint32_t positionBeforeLastStep_;
   static std::uint32_t positionAfterLastStep_;
 };
@@ -119,6 +133,7 @@ Synth* EmbeddedSong::synth_ = nullptr;
 SongLoad* EmbeddedSong::loaded_ = nullptr;
 std::vector<StepLevels>* EmbeddedSong::levels_ = nullptr;
 std::vector<EmbeddedSong::RunSums>* EmbeddedSong::runSums_ = nullptr;
+std::uint64_t EmbeddedSong::pcmHash_ = 1469598103934665603ull;
 std::uint32_t EmbeddedSong::positionBeforeLastStep_ = 0;
 std::uint32_t EmbeddedSong::positionAfterLastStep_ = 0;
 
@@ -140,6 +155,14 @@ TEST_F(EmbeddedSong, KeepsTheTimelinesTiming) {
   // Tick 8,192 applies order step 32, the end of the show.
   EXPECT_EQ(positionBeforeLastStep_, 32u);
   EXPECT_EQ(positionAfterLastStep_, 33u);
+}
+
+// The reviewed render, whose figures docs/soundtrack.md gives (integrated
+// -14.4 LUFS, true peak -1.5 dBTP, worst one-second mean 0.0022): a change
+// of the song or of the synthesizer's arithmetic shows here first.
+TEST_F(EmbeddedSong, RendersTheReviewedSound) {
+  ASSERT_TRUE(loaded_->song);
+  EXPECT_EQ(pcmHash_, 0x6c581a25ab78c8f9ull) << std::hex << pcmHash_;
 }
 
 TEST_F(EmbeddedSong, NeverClampsAndNeverFallsSilentBeforeTheEnd) {
