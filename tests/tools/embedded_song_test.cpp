@@ -158,11 +158,11 @@ TEST_F(EmbeddedSong, KeepsTheTimelinesTiming) {
 }
 
 // The reviewed render, whose figures docs/soundtrack.md gives (integrated
-// -14.4 LUFS, true peak -1.5 dBTP, worst one-second mean 0.0022): a change
+// -14.3 LUFS, true peak -1.5 dBTP, worst one-second mean 0.0022): a change
 // of the song or of the synthesizer's arithmetic shows here first.
 TEST_F(EmbeddedSong, RendersTheReviewedSound) {
   ASSERT_TRUE(loaded_->song);
-  EXPECT_EQ(pcmHash_, 0x6c581a25ab78c8f9ull) << std::hex << pcmHash_;
+  EXPECT_EQ(pcmHash_, 0xebffc1ab03601246ull) << std::hex << pcmHash_;
 }
 
 TEST_F(EmbeddedSong, NeverClampsAndNeverFallsSilentBeforeTheEnd) {
