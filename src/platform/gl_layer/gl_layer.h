@@ -22,8 +22,13 @@
 namespace gl_layer {
 
 // Context life: forget every object of the previous context and start from
-// GL's initial state; flush draws what is batched.
+// GL's initial state.
 void resetContext();
+// The frame is done: draws what is batched. The first glClear after it
+// waits until something is drawn, read or copied (or the next flush), so a
+// page, which shows its canvas as it stands when the frame callback returns
+// and has no swap, never shows the clear that starts the next frame. On a
+// swapping surface the pixels are the same.
 void flush();
 // The layer's own entry point for an extension function, or nullptr.
 void* procAddress(const char* name);

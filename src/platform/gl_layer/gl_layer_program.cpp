@@ -391,6 +391,7 @@ void sync() {
 void drawBatch() {
   Context& c = context();
   if (c.batch.empty()) return;
+  runPendingClear();
   sync();
   const int modes[kTextureUnits] = {modeCode(c.state.units[0]), modeCode(c.state.units[1])};
   const bool fog = c.state.fog.enabled && c.state.fog.mode == ff::kLinear;

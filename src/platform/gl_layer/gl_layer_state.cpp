@@ -35,9 +35,12 @@ Context& context() {
 }
 
 void touch() {
-  Context& c = context();
-  if (!c.batch.empty()) drawBatch();
-  c.uniformsDirty = true;
+  drawPending();
+  context().uniformsDirty = true;
+}
+
+void drawPending() {
+  if (!context().batch.empty()) drawBatch();
 }
 
 void resetContext() {
@@ -53,8 +56,9 @@ void resetContext() {
 }
 
 void flush() {
-  Context& c = context();
-  if (!c.batch.empty()) drawBatch();
+  drawPending();
+  runPendingClear();
+  context().deferNextClear = true;
 }
 
 void* procAddress(const char* name) {
@@ -244,7 +248,7 @@ void getBooleanv(unsigned pname, unsigned char* params) {
 
 unsigned getError() {
   Context& c = context();
-  flush();
+  drawPending();
   if (c.lastError != GL_NO_ERROR) {
     const GLenum e = c.lastError;
     c.lastError = GL_NO_ERROR;

@@ -214,6 +214,12 @@ struct Context {
   std::size_t currentVariant = 0;
   GLuint buffer = 0;
   bool uniformsDirty = true;
+  // The first clear after the frame was handed over waits for the next
+  // drawing (see flush in gl_layer.h), with what it was given.
+  bool deferNextClear = false;
+  GLbitfield pendingClear = 0;
+  Vec4 pendingClearColor{0, 0, 0, 0};
+  bool pendingDepthMask = true;
   bool synced = false;
   AttribState applied;
   GLenum lastError = GL_NO_ERROR;
@@ -225,6 +231,10 @@ Context& context();
 // Draws the pending batch, if any, before the state it was built under
 // changes.
 void touch();
+// Draws the pending batch, if any (and with it a waiting clear).
+void drawPending();
+// Runs a clear that waits for the next drawing, if any.
+void runPendingClear();
 // Brings GLES in line with the state: fixed functions, bindings, program
 // and uniforms.
 void sync();

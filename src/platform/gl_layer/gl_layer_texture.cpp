@@ -32,6 +32,7 @@ TextureInfo& textureInfo(GLuint name) {
 
 void bindActiveForEdit() {
   touch();
+  runPendingClear();
   sync();
 }
 
@@ -40,7 +41,7 @@ void genTextures(int n, unsigned* names) { glGenTextures(n, names); }
 // A deleted texture leaves every unit it was bound to holding name 0.
 void deleteTextures(int n, const unsigned* names) {
   Context& c = context();
-  flush();
+  drawPending();
   for (int i = 0; i < n; ++i) {
     for (TextureUnit& unit : c.state.units)
       if (unit.bound == names[i]) unit.bound = 0;
@@ -93,18 +94,46 @@ void copyTexImage2D(unsigned target, int level, unsigned internalFormat, int x, 
 }
 
 void clear(unsigned mask) {
-  flush();
+  Context& c = context();
+  drawPending();
+  runPendingClear();
+  mask &= GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  if (c.deferNextClear) {
+    c.deferNextClear = false;
+    c.pendingClear = mask;
+    c.pendingClearColor = c.state.clearColor;
+    c.pendingDepthMask = c.state.depthMask;
+    return;
+  }
   sync();
-  glClear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
+  glClear(mask);
+}
+
+// The clear with the colour and depth mask it was given; the next sync
+// puts back the current ones.
+void runPendingClear() {
+  Context& c = context();
+  if (c.pendingClear == 0) return;
+  const GLbitfield mask = c.pendingClear;
+  c.pendingClear = 0;
+  sync();
+  const Vec4& colour = c.pendingClearColor;
+  glClearColor(colour[0], colour[1], colour[2], colour[3]);
+  glDepthMask(c.pendingDepthMask ? GL_TRUE : GL_FALSE);
+  glClear(mask);
+  c.applied.clearColor = colour;
+  c.applied.depthMask = c.pendingDepthMask;
 }
 
 void finish() {
-  flush();
+  drawPending();
+  runPendingClear();
   glFinish();
 }
 
 void submit() {
-  flush();
+  drawPending();
+  runPendingClear();
   glFlush();
 }
 
@@ -122,7 +151,8 @@ void readPixels(int x, int y, int width, int height, unsigned format, unsigned t
   if (type != GL_UNSIGNED_BYTE || width <= 0 || height <= 0) return;
   const int components = format == GL_RGBA ? 4 : format == GL_RGB ? 3 : 0;
   if (components == 0) return;
-  flush();
+  drawPending();
+  runPendingClear();
   const std::size_t pixelsCount = static_cast<std::size_t>(width) * height;
   c.readScratch.resize(pixelsCount * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
