@@ -3,12 +3,15 @@
 // The vertices of one primitive gather between begin and end; end turns
 // them into independent triangles or line segments and appends those to the
 // batch, which goes out as one draw call when the state changes (touch) or
-// the frame ends. GL leaves open how a quad splits; the layer folds it along
-// its 1-3 diagonal into (0, 1, 3) and (1, 2, 3), as Mesa's pipeline does for
-// lit or fogged quads that need clipping: the lake's terrain and the lit
-// closing scene bend their quads, and the other diagonal costs them 15 to
-// 30 dB against the desktop pictures. Flat quads look the same either way.
-// Strips and fans keep GL's winding, so culling sees what it would see in GL.
+// the frame ends. GL leaves open how a quad splits into triangles; the
+// layer splits as Mesa does, since a bent quad (the lake's terrain, the
+// closing scene's shapes) folds along the diagonal it is split on: along
+// 0-2 into (0, 1, 2) and (0, 2, 3), but when some vertex of the glBegin/
+// glEnd lies outside the clip volume, along 1-3 into (0, 1, 3) and
+// (1, 2, 3), as Mesa's clipping pipeline splits them. Either rule alone
+// costs the lake or the closing scene 15 to 30 dB against the desktop
+// pictures. Strips and fans keep GL's winding, so culling sees what it
+// would see in GL.
 #include "platform/gl_layer/gl_layer.h"
 #include "platform/gl_layer/gl_layer_state.h"
 
@@ -38,8 +41,20 @@ void startBatch(BatchKind kind) {
   c.batchKind = kind;
 }
 
+// Whether some vertex of the primitive lies outside the clip volume.
+bool needsClipping(const std::vector<Vertex>& p) {
+  const Context& c = context();
+  const Mat4 toClip = multiply(c.projection.back(), c.modelview.back());
+  for (const Vertex& v : p) {
+    const Vec4 q = transform(toClip, {v.position[0], v.position[1], v.position[2], v.position[3]});
+    if (std::fabs(q[0]) > q[3] || std::fabs(q[1]) > q[3] || std::fabs(q[2]) > q[3]) return true;
+  }
+  return false;
+}
+
 void emitTriangles(const std::vector<Vertex>& p, GLenum mode) {
   startBatch(BatchKind::Triangles);
+  const bool oneThree = mode == ff::kQuads && needsClipping(p);
   std::vector<Vertex>& out = context().batch;
   const std::size_t n = p.size();
   const auto tri = [&](std::size_t a, std::size_t b, std::size_t c) {
@@ -49,8 +64,13 @@ void emitTriangles(const std::vector<Vertex>& p, GLenum mode) {
   };
   if (mode == ff::kQuads) {
     for (std::size_t i = 0; i + 3 < n; i += 4) {
-      tri(i, i + 1, i + 3);
-      tri(i + 1, i + 2, i + 3);
+      if (oneThree) {
+        tri(i, i + 1, i + 3);
+        tri(i + 1, i + 2, i + 3);
+      } else {
+        tri(i, i + 1, i + 2);
+        tri(i, i + 2, i + 3);
+      }
     }
   } else if (mode == ff::kTriangles) {
     for (std::size_t i = 0; i + 2 < n; i += 3) tri(i, i + 1, i + 2);

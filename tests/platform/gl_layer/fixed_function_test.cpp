@@ -166,6 +166,41 @@ TEST_F(FixedFunction, MatrixStacksRestoreWhatWasPushedAndLoadMatrixReplaces) {
   glDeleteTextures(1, &name);
 }
 
+// A quad with dark corners 0 and 2 and white corners 1 and 3: its centre
+// is dark when it is split along 0-2, white along 1-3. The split is Mesa's
+// (GL leaves it open), and the show's bent quads fold along it, so the
+// layer copies it: 0-2, and 1-3 when the quad needs clipping.
+TEST_F(FixedFunction, QuadsSplitAlongTheDiagonalMesaChooses) {
+  struct Case {
+    const char* name;
+    bool fog;
+    float half;  // of the quad's side, in clip units
+    int centre;
+  };
+  const Case cases[] = {{"in view", false, 1.0f, 0},
+                        {"beyond the view", false, 3.0f, 255},
+                        {"fogged, in view", true, 1.0f, 0},
+                        {"fogged, beyond the view", true, 3.0f, 255}};
+  glFogi(GL_FOG_MODE, GL_LINEAR);
+  glFogf(GL_FOG_START, 10.0f);  // no fog at z = 0
+  glFogf(GL_FOG_END, 20.0f);
+  for (const Case& c : cases) {
+    clearTo(0, 0, 1);
+    if (c.fog) glEnable(GL_FOG);
+    glBegin(GL_QUADS);
+    for (int k = 0; k < 4; ++k) {
+      const float x = (k == 1 || k == 2) ? c.half : -c.half;
+      const float y = k >= 2 ? c.half : -c.half;
+      const float grey = k % 2 == 1 ? 1.0f : 0.0f;
+      glColor3f(grey, grey, grey);
+      glVertex2f(x, y);
+    }
+    glEnd();
+    glDisable(GL_FOG);
+    EXPECT_EQ(centre(), (Rgb{c.centre, c.centre, c.centre})) << c.name;
+  }
+}
+
 TEST_F(FixedFunction, PrimitivesCoverWhatTheyDescribe) {
   struct Case {
     const char* name;
