@@ -2,11 +2,13 @@
 # X server for machines without a display.
 # Sourced with the repository root as the working directory.
 
-# Installs the packages of .ci/packages.txt that are missing. Without root
-# rights it prints the command to run and stops.
+# ensure_packages [LIST...]: installs the packages of the lists (default
+# .ci/packages.txt) that are missing. Without root rights it prints the
+# command to run and stops.
 ensure_packages() {
   local wanted missing=()
-  wanted=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' .ci/packages.txt)
+  [ $# -gt 0 ] || set -- .ci/packages.txt
+  wanted=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$@")
   for package in $wanted; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$package")
@@ -28,7 +30,7 @@ ensure_packages() {
 build() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@"
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" -j "${ORMEL_JOBS:-$(nproc)}"
 }
 
 # Starts an X server of its own on a free display number and exports

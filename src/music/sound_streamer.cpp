@@ -27,6 +27,9 @@ std::unique_ptr<SoundStreamer> SoundStreamer::create(void* /*window*/, Synth& sy
     case platform::SoundOpenResult::NoDevice:
       showMusicMessage("Could not create dx8 object", "Error!");
       break;
+    case platform::SoundOpenResult::NoCooperation:
+      showMusicMessage("Could not set cooperative level", "Error!");
+      break;
     case platform::SoundOpenResult::NoBuffer:
       showMusicMessage("secbuf", "Error!");
       break;

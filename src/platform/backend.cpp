@@ -1,6 +1,6 @@
 #include "platform/backend.h"
 
-#include "platform/sdl_backend.h"
+#include "platform/native_backend.h"
 
 namespace platform {
 
@@ -10,13 +10,13 @@ Backend* gInstalled = nullptr;
 // Never destroyed: when the window system connection breaks, Xlib ends
 // the process from inside a call, and a destructor that then talked to the
 // dead connection would wait for it forever.
-Backend& sdlBackend() {
-  static SdlBackend* instance = new SdlBackend;
+Backend& nativeBackend() {
+  static NativeBackend* instance = new NativeBackend;
   return *instance;
 }
 }  // namespace
 
-Backend& backend() { return gInstalled ? *gInstalled : sdlBackend(); }
+Backend& backend() { return gInstalled ? *gInstalled : nativeBackend(); }
 void setBackend(Backend* installed) { gInstalled = installed; }
 
 bool registerWindowClass() { return backend().registerWindowClass(); }

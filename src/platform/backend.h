@@ -1,15 +1,16 @@
 // backend.h: what stands behind the platform operations.
 //
 // The free functions of window.h, input.h, clock.h and message_box.h all
-// forward to one process-wide Backend. By default that is the SDL backend
-// (sdl_backend.h), which shows a real window on the desktop; tests and the
-// capture tools install a VirtualBackend (virtual_backend.h) instead, which
-// keeps the window hidden, runs a fixed-step clock and plays key scripts:
+// forward to one process-wide Backend. By default that is the desktop
+// backend (native_backend.h: SDL on Linux, Win32 on Windows), which shows
+// a real window; tests and the capture tools install a VirtualBackend
+// (virtual_backend.h) instead, which keeps the window hidden, runs a
+// fixed-step clock and plays key scripts:
 //
 //     platform::VirtualBackend virtualBackend;
 //     platform::setBackend(&virtualBackend);
 //     ...                                   // open, draw, close
-//     platform::setBackend(nullptr);        // back to the SDL backend
+//     platform::setBackend(nullptr);        // back to the desktop backend
 //
 // Every window-opening and closing step is its own operation, reporting
 // success, so that the window framework can show its message for exactly
@@ -60,9 +61,9 @@ class Backend {
                                        MessageButtons buttons, MessageIcon icon) = 0;
 };
 
-// The backend in use; the SDL backend unless another one was installed.
+// The backend in use; the desktop backend unless another one was installed.
 Backend& backend();
-// Installs a backend (nullptr restores the SDL backend). The caller keeps
+// Installs a backend (nullptr restores the desktop backend). The caller keeps
 // ownership and must switch away before destroying it.
 void setBackend(Backend* backend);
 

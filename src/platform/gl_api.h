@@ -12,12 +12,39 @@
 // project's layer over GLES 2 (platform/gl_layer/gl_layer.h), so the code
 // that draws never knows which one it runs on. The system headers still
 // give the types and enumerants; only the calls change.
+//
+// On Windows the GL headers want three calling-convention macros that
+// <windows.h> would bring, with the rest of the Win32 API: they are defined
+// here just for these headers, so drawing code never sees windows.h.
 #pragma once
+
+#if defined(_WIN32) && !(defined(WINGDIAPI) && defined(APIENTRY) && defined(CALLBACK))
+#define ORMEL_GL_API_OWN_MACROS
+#define WINGDIAPI __declspec(dllimport)
+#define APIENTRY __stdcall
+#define CALLBACK __stdcall
+#endif
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 #if !defined(ORMEL_GL_LAYER) || __has_include(<GL/glu.h>)
 #include <GL/glu.h>
+#endif
+
+#ifdef ORMEL_GL_API_OWN_MACROS
+#undef ORMEL_GL_API_OWN_MACROS
+#undef WINGDIAPI
+#undef APIENTRY
+#undef CALLBACK
+#endif
+
+#if defined(_WIN32)
+// What other systems' GL headers give and Windows' lack: the calling
+// convention of GL callbacks and the tessellator's callback type.
+#ifndef GLAPIENTRY
+#define GLAPIENTRY __stdcall
+#endif
+typedef void(GLAPIENTRY* _GLUfuncptr)();
 #endif
 
 #ifdef ORMEL_GL_LAYER

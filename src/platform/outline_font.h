@@ -1,7 +1,10 @@
 // outline_font.h: flat filled letters from the system's outline fonts.
 //
-// Finds a scalable face by family name with fontconfig (its best match: a
-// metric-compatible substitute when the named face is not installed),
+// On Windows the window system builds them: wglUseFontOutlines on the GL
+// context's device context, for the face of that name (or the one the
+// system substitutes for it). Elsewhere it finds a scalable face by family
+// name with fontconfig (its best match: a metric-compatible substitute
+// when the named face is not installed),
 // reads each glyph outline with FreeType, flattens its curves and fills it
 // with the GLU tessellator under the nonzero winding rule, compiling one GL
 // display list per character code of the Western (Windows-1252) code page:
@@ -37,6 +40,7 @@ struct GlyphMetrics {
   float cellIncY = 0.0f;
 };
 
+#ifndef _WIN32
 struct OutlineFace {
   std::string file;  // empty when nothing scalable matched
   int index = 0;     // face number inside the file
@@ -44,6 +48,7 @@ struct OutlineFace {
 
 // The best-matching scalable face for a family name.
 OutlineFace findOutlineFace(const char* family);
+#endif
 
 // Compiles the glyphs of codes 0..254 into the lists listBase + code and
 // fills metrics[code]. Codes without a glyph in the face get an empty list

@@ -66,7 +66,20 @@ SdlBackend::~SdlBackend() {
 // window system connection and GL driver that come and go with every
 // window would be loaded and unloaded for each test window, and what the
 // driver keeps would be reported by leak checkers against unloaded code.
+void SdlBackend::useHiddenWindows() {
+  hiddenWindow_ = true;
+  allowFullscreen_ = false;
+  allowHeadless_ = true;
+}
+
+// A hidden window needs no screen: on a machine without a display the GL
+// context comes from SDL's offscreen driver (a surfaceless context of the
+// same GL implementation), so the tools that render the show work there
+// too. SDL_VIDEODRIVER, when set, still wins.
 bool SdlBackend::registerWindowClass() {
+  if (allowHeadless_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_DEFAULT);
+  }
   static bool videoUp = false;
   if (!videoUp) videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   videoReady_ = videoUp && (allowHeadless_ || hasScreen());
@@ -112,7 +125,7 @@ void SdlBackend::showCursor(bool shown) {
 bool SdlBackend::createWindow(const WindowDesc& desc) {
   if (!videoReady_ || window_) return false;
   if (!applyGlAttributes(desc.pixelFormat)) return false;
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | extraWindowFlags_;
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   const bool fullscreen = desc.fullscreen && modeGranted_;
   if (fullscreen) flags = (flags & ~SDL_WINDOW_RESIZABLE) | SDL_WINDOW_FULLSCREEN;
   window_ = SDL_CreateWindow(desc.title, 0, 0, desc.width, desc.height, flags);
@@ -167,7 +180,7 @@ bool SdlBackend::releaseContextCurrent() {
 
 void SdlBackend::showWindow() {
   if (!window_) return;
-  if ((extraWindowFlags_ & SDL_WINDOW_HIDDEN) == 0) {
+  if (!hiddenWindow_) {
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
   }

@@ -70,14 +70,15 @@ class SdlBackend : public Backend {
   static int virtualKeyOf(int sdlKey);
 
  protected:
-  // Window flags added to every window (the virtual backend hides it).
-  std::uint32_t extraWindowFlags_ = 0;
-  // Whether fullscreen requests may change the real display.
-  bool allowFullscreen_ = true;
-  // Whether a video driver without a screen will do (hidden windows).
-  bool allowHeadless_ = false;
+  // For the virtual backend: windows stay hidden, fullscreen requests never
+  // change the real display, and a video driver without a screen will do
+  // (with no display at all, SDL's offscreen driver is taken).
+  void useHiddenWindows();
 
  private:
+  bool hiddenWindow_ = false;
+  bool allowFullscreen_ = true;
+  bool allowHeadless_ = false;
   bool videoReady_ = false;
   bool modeGranted_ = false;
   int modeWidth_ = 0;

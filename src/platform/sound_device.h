@@ -16,9 +16,11 @@
 //     std::uint32_t cursor = dev->playCursor();  // byte being played
 //
 // The SDL backend feeds SDL's audio callback from the buffer and moves the
-// play cursor by what the callback took. The virtual backend moves it when
-// it is told to (or by a clock it reads) and hands every played byte to a
-// sink, so tests and capture tools hear exactly what a listener would.
+// play cursor by what the callback took; on Windows the ring is a
+// DirectSound 8 buffer and the cursor its own. The virtual backend moves
+// the cursor when it is told to (or by a clock it reads) and hands every
+// played byte to a sink, so tests and capture tools hear exactly what a
+// listener would.
 // Every operation may be called from the streaming thread while another
 // thread stops or advances the device.
 #pragma once
@@ -55,10 +57,12 @@ class SoundDevice {
   virtual void unlock(const SoundLock& lock) = 0;
 };
 
-// Which step of opening the output failed, if any.
-enum class SoundOpenResult { Ok, NoDevice, NoBuffer };
+// Which step of opening the output failed, if any: the device, the claim
+// on it for the show's window (Windows only), or the buffer.
+enum class SoundOpenResult { Ok, NoDevice, NoCooperation, NoBuffer };
 
-// Opens the default output with a ring of bufferBytes (SDL audio).
+// Opens the default output with a ring of bufferBytes (SDL audio on Linux,
+// a DirectSound 8 looping secondary buffer on Windows).
 SoundOpenResult openSoundDevice(std::uint32_t bufferBytes, std::unique_ptr<SoundDevice>* device);
 
 class VirtualSoundDevice : public SoundDevice {

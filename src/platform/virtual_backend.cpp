@@ -1,17 +1,10 @@
 #include "platform/virtual_backend.h"
 
-#include <SDL.h>
-
 #include <algorithm>
-#include <cstdlib>
 
 namespace platform {
 
-VirtualBackend::VirtualBackend() {
-  extraWindowFlags_ = SDL_WINDOW_HIDDEN;
-  allowFullscreen_ = false;
-  allowHeadless_ = true;
-}
+VirtualBackend::VirtualBackend() { useHiddenWindows(); }
 
 void VirtualBackend::failStep(WindowStep step) { failing_[static_cast<int>(step)] = true; }
 
@@ -63,19 +56,12 @@ bool VirtualBackend::attempt(WindowStep step) {
   return !failing_[static_cast<int>(step)];
 }
 
-// The virtual window is never shown, so it needs no screen: on a machine
-// without a display the GL context comes from SDL's offscreen driver (a
-// surfaceless context of the same GL implementation), and the tools that
-// render the show work there too. SDL_VIDEODRIVER, when set, still wins.
 bool VirtualBackend::registerWindowClass() {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_DEFAULT);
-  }
-  return attempt(WindowStep::RegisterClass) && SdlBackend::registerWindowClass();
+  return attempt(WindowStep::RegisterClass) && NativeBackend::registerWindowClass();
 }
 
 bool VirtualBackend::unregisterWindowClass() {
-  const bool real = SdlBackend::unregisterWindowClass();
+  const bool real = NativeBackend::unregisterWindowClass();
   return attempt(WindowStep::UnregisterClass) && real;
 }
 
@@ -94,60 +80,60 @@ bool VirtualBackend::createWindow(const WindowDesc& desc) {
     sized.width = windowWidth_;
     sized.height = windowHeight_;
   }
-  return attempt(WindowStep::CreateWindow) && SdlBackend::createWindow(sized);
+  return attempt(WindowStep::CreateWindow) && NativeBackend::createWindow(sized);
 }
 
 // Closing steps release the real resources even when scripted to fail, so
 // a test run leaks nothing; only the reported result is affected.
 bool VirtualBackend::destroyWindow() {
-  const bool real = SdlBackend::destroyWindow();
+  const bool real = NativeBackend::destroyWindow();
   return attempt(WindowStep::DestroyWindow) && real;
 }
 
 bool VirtualBackend::acquireDeviceContext() {
-  return attempt(WindowStep::AcquireDeviceContext) && SdlBackend::acquireDeviceContext();
+  return attempt(WindowStep::AcquireDeviceContext) && NativeBackend::acquireDeviceContext();
 }
 
 bool VirtualBackend::releaseDeviceContext() {
-  const bool real = SdlBackend::releaseDeviceContext();
+  const bool real = NativeBackend::releaseDeviceContext();
   return attempt(WindowStep::ReleaseDeviceContext) && real;
 }
 
 bool VirtualBackend::choosePixelFormat(const PixelFormat& format) {
   pixelFormat_ = format;
-  return attempt(WindowStep::ChoosePixelFormat) && SdlBackend::choosePixelFormat(format);
+  return attempt(WindowStep::ChoosePixelFormat) && NativeBackend::choosePixelFormat(format);
 }
 
 bool VirtualBackend::setPixelFormat() {
-  return attempt(WindowStep::SetPixelFormat) && SdlBackend::setPixelFormat();
+  return attempt(WindowStep::SetPixelFormat) && NativeBackend::setPixelFormat();
 }
 
 bool VirtualBackend::createGlContext() {
-  return attempt(WindowStep::CreateGlContext) && SdlBackend::createGlContext();
+  return attempt(WindowStep::CreateGlContext) && NativeBackend::createGlContext();
 }
 
 bool VirtualBackend::deleteGlContext() {
-  const bool real = SdlBackend::deleteGlContext();
+  const bool real = NativeBackend::deleteGlContext();
   return attempt(WindowStep::DeleteGlContext) && real;
 }
 
 bool VirtualBackend::makeContextCurrent() {
-  return attempt(WindowStep::MakeContextCurrent) && SdlBackend::makeContextCurrent();
+  return attempt(WindowStep::MakeContextCurrent) && NativeBackend::makeContextCurrent();
 }
 
 bool VirtualBackend::releaseContextCurrent() {
-  const bool real = SdlBackend::releaseContextCurrent();
+  const bool real = NativeBackend::releaseContextCurrent();
   return attempt(WindowStep::ReleaseContextCurrent) && real;
 }
 
 void VirtualBackend::setTitle(const char* title) {
   title_ = title;
   ++titleChanges_;
-  SdlBackend::setTitle(title);
+  NativeBackend::setTitle(title);
 }
 
 void VirtualBackend::getClientSize(int* width, int* height) {
-  SdlBackend::getClientSize(width, height);
+  NativeBackend::getClientSize(width, height);
   if (clientWidth_ >= 0 && nativeWindow()) {
     *width = clientWidth_;
     *height = clientHeight_;
@@ -156,7 +142,7 @@ void VirtualBackend::getClientSize(int* width, int* height) {
 
 void VirtualBackend::swapBuffers() {
   if (beforeSwap_) beforeSwap_();
-  SdlBackend::swapBuffers();
+  NativeBackend::swapBuffers();
   ++swapCount_;
   counter_ += countsPerFrame_;
 }
@@ -164,13 +150,13 @@ void VirtualBackend::swapBuffers() {
 void* VirtualBackend::getProcAddress(const char* name) {
   for (const std::string& hidden : hiddenProcs_)
     if (hidden == name) return nullptr;
-  return SdlBackend::getProcAddress(name);
+  return NativeBackend::getProcAddress(name);
 }
 
 bool VirtualBackend::pollEvent(Event* event) {
   // The hidden window's own events (focus, exposure) are dropped.
   Event ignored;
-  while (SdlBackend::pollEvent(&ignored)) {
+  while (NativeBackend::pollEvent(&ignored)) {
   }
   if (nextEvent_ < script_.size() && script_[nextEvent_].time <= clockSeconds()) {
     *event = script_[nextEvent_++].event;

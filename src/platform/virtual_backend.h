@@ -1,7 +1,8 @@
 // virtual_backend.h: a reproducible stand-in for the desktop.
 //
 // Tests and the capture tools run the real show against this backend: the
-// GL context is real (a hidden SDL window), but nothing reaches the screen
+// GL context is real (a hidden window of the desktop backend: SDL on
+// Linux, Win32 on Windows), but nothing reaches the screen
 // and nothing depends on the wall clock or on the viewer.
 //
 //     platform::VirtualBackend vb;
@@ -25,7 +26,7 @@
 //   back buffer.
 #pragma once
 
-#include "platform/sdl_backend.h"
+#include "platform/native_backend.h"
 
 #include <functional>
 #include <string>
@@ -58,7 +59,7 @@ struct MessageBoxRecord {
   MessageAnswer answer;
 };
 
-class VirtualBackend : public SdlBackend {
+class VirtualBackend : public NativeBackend {
  public:
   VirtualBackend();
 

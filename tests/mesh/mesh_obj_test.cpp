@@ -30,7 +30,7 @@ TEST(MeshObj, MappedPlaneExactly) {
   Mesh& mesh = evaluatedOn(map, plane);
 
   const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "plane.obj";
-  ASSERT_TRUE(writeMeshObj(mesh, path.c_str()));
+  ASSERT_TRUE(writeMeshObj(mesh, path.string().c_str()));
   EXPECT_EQ(readFile(path),
             "# vertices 4 faces 1 kind quads\n"
             "v -0.707106769 0 0.707106769\n"
@@ -70,7 +70,7 @@ TEST(MeshObj, UnwritablePathFails) {
   MeshModifier mesh;
   const std::filesystem::path missing =
       std::filesystem::path(testing::TempDir()) / "no_such_directory" / "mesh.obj";
-  EXPECT_FALSE(writeMeshObj(mesh, missing.c_str()));
+  EXPECT_FALSE(writeMeshObj(mesh, missing.string().c_str()));
   EXPECT_EQ(meshObjText(mesh), "# vertices 0 faces 0 kind quads\n");
 }
 

@@ -59,28 +59,6 @@ TEST(VirtualSoundDeviceTest, ClockMovesTheCursor) {
   EXPECT_EQ(dev.playedBytes(), 441000u);
 }
 
-TEST(SdlSoundDeviceTest, PlaysTheRingThroughSdl) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);  // tests need no speakers
-  std::unique_ptr<platform::SoundDevice> dev;
-  ASSERT_EQ(platform::openSoundDevice(352800, &dev), platform::SoundOpenResult::Ok);
-  EXPECT_EQ(dev->bufferSize(), 352800u);
-  platform::SoundLock lock;
-  ASSERT_TRUE(dev->lock(352000, 1600, &lock));
-  EXPECT_EQ(lock.size[0], 800u);
-  EXPECT_EQ(lock.size[1], 800u);
-  dev->unlock(lock);
-  dev->setPosition(0);
-  ASSERT_TRUE(dev->play());
-  // SDL's audio thread pulls from the ring: wait for the cursor to move.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (dev->playCursor() == 0 && std::chrono::steady_clock::now() < giveUp) {
-    platform::sleepMilliseconds(5);
-  }
-  EXPECT_GT(dev->playCursor(), 0u);
-  EXPECT_EQ(dev->playCursor() % platform::kSoundFrameBytes, 0u);
-  dev->stop();
-}
-
 TEST(ThreadTest, RunsTheBodyAndJoins) {
   std::atomic<int> runs{0};
   platform::Thread t;

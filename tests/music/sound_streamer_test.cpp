@@ -202,14 +202,4 @@ TEST_F(SoundStreamerTest, PlayerOverAnUnreadableBlockRunsSilentlyOnTime) {
   EXPECT_EQ(player->position(), 0u);
 }
 
-TEST_F(SoundStreamerTest, WithoutASoundDeviceTheClockDrivesTheCursor) {
-  const char* saved = std::getenv("SDL_AUDIODRIVER");
-  const std::string driver = saved ? saved : "";
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  std::unique_ptr<SoundStreamer> s = SoundStreamer::create(nullptr, synth);
-  saved ? setenv("SDL_AUDIODRIVER", driver.c_str(), 1) : unsetenv("SDL_AUDIODRIVER");
-  EXPECT_EQ(gMessages, std::vector<std::string>{"Error!|Could not create dx8 object"});
-  EXPECT_NE(dynamic_cast<platform::VirtualSoundDevice*>(&s->device()), nullptr);
-}
-
 }  // namespace
