@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the demo into build/ and runs it; on a
 # machine without a display it records the show to ormel.mp4 instead.
+# `./run.sh windows` cross-builds the Windows demo and runs it under wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/common.sh
+
+# ./run.sh windows: the Windows build (build-windows.sh), run under wine.
+if [ "${1:-}" = windows ]; then
+  ./build-windows.sh
+  if [ -z "${DISPLAY:-}" ]; then
+    echo "Built build-windows/bin/ormel.exe; running it under wine needs an X display (DISPLAY)."
+    exit 1
+  fi
+  prepare_wine build-windows
+  wine build-windows/bin/ormel.exe
+  status=$?
+  stop_wine build-windows
+  exit "$status"
+fi
 
 ensure_packages
 build build -DCMAKE_BUILD_TYPE=Release

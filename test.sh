@@ -5,8 +5,10 @@
 # runs the streaming thread under ThreadSanitizer. Between the two, the
 # fixed-function GL layer over GLES 2 (what the browser build draws with)
 # is built in build-gl-layer/ (with the sanitizers), runs its tests, and
-# draws each effect to be compared with the system GL. Without a display it runs an X server of
-# its own for the tests.
+# draws each effect to be compared with the system GL. Last, it
+# cross-builds for Windows and tests that under wine (skipped with
+# ORMEL_SKIP_WINDOWS=1). Without a display it runs an X server of its own
+# for the tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/common.sh
@@ -21,6 +23,7 @@ export SDL_AUDIODRIVER=dummy
 jobs=$(nproc)
 
 status=0
+logs="build/ctest.log build-asan/ctest.log build-gl-layer/ctest.log"
 build build -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build --output-on-failure -j "$jobs" 2>&1 | tee build/ctest.log || status=1
 
@@ -52,10 +55,30 @@ fi
 echo "Streaming under ThreadSanitizer"
 MUSIC_TSAN_DIR=build/tsan tests/music/tsan/run_tsan.sh || status=1
 
-# One closing line for the CTest runs together.
+# Windows: the cross build in build-windows/, its GoogleTest suite under
+# wine, then ormel.exe run as a viewer would (tests/shell/windows_smoke.sh).
+# ORMEL_SKIP_WINDOWS=1 leaves the stage out.
+if [ -z "${ORMEL_SKIP_WINDOWS:-}" ]; then
+  echo "Windows build, tested under wine"
+  ensure_packages .ci/packages.txt .ci/packages-windows.txt
+  build build-windows -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DORMEL_HOST_SONGC="$PWD/build/bin/ormel-songc"
+  (
+    prepare_wine build-windows
+    suite=0
+    ctest --test-dir build-windows --output-on-failure -j "$jobs" --timeout 600 2>&1 |
+      tee build-windows/ctest.log || suite=1
+    stop_wine build-windows
+    exit "$suite"
+  ) || status=1
+  logs+=" build-windows/ctest.log"
+  tests/shell/windows_smoke.sh build-windows build || status=1
+fi
+
+# One closing line for all CTest runs together.
 summary() { sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$1" | tail -n 1; }
 passed=0 failed=0
-for log in build/ctest.log build-asan/ctest.log build-gl-layer/ctest.log; do
+for log in $logs; do
   read -r f n <<<"$(summary "$log")" || true
   passed=$((passed + ${n:-0} - ${f:-0})); failed=$((failed + ${f:-0}))
 done

@@ -55,3 +55,29 @@ stop_private_display() {
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
 }
+
+# prepare_wine DIR: a wine prefix of the build's own in DIR/wine, with a
+# private XDG_RUNTIME_DIR (so no sound server of the session is found) and
+# wine's windows unmanaged (without a window manager wine would wait for
+# one at every window). Exports WINEPREFIX, WINEDEBUG and XDG_RUNTIME_DIR.
+prepare_wine() {
+  export WINEPREFIX="$PWD/$1/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export XDG_RUNTIME_DIR="$PWD/$1/xdg"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  if [ ! -f "$WINEPREFIX/.ormel-ready" ]; then
+    wineboot -i >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.ormel-ready"
+  fi
+}
+
+# stop_wine DIR: ends the prefix's wine server and removes the socket
+# folder wine keeps for it under /tmp.
+stop_wine() {
+  local prefix="$PWD/$1/wine"
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
+  rm -rf "$(printf '/tmp/.wine-%s/server-%x-%x' "$(id -u)" "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")"
+}

@@ -157,7 +157,9 @@ void Win32Backend::showCursor(bool shown) { ShowCursor(shown ? TRUE : FALSE); }
 
 bool Win32Backend::createWindow(const WindowDesc& desc) {
   if (window_) return false;
-  const bool fullscreen = desc.fullscreen && modeChanged_;
+  // A hidden window has no frame either: with one, a 640x480 client area
+  // would not fit on a 640x480 screen, and the window system shrinks it.
+  const bool fullscreen = (desc.fullscreen && modeChanged_) || hiddenWindow_;
   DWORD style = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   DWORD extendedStyle = WS_EX_APPWINDOW;
   if (fullscreen) {

@@ -6,8 +6,9 @@
 //
 //     registerWindowClass   RegisterClassA "OpenGL" (own DC, redraw on resize)
 //     changeDisplayMode     ChangeDisplaySettingsA, width, height and bits, CDS_FULLSCREEN
-//     createWindow          CreateWindowExA: a popup for fullscreen, else an
-//                           overlapped window sized so its client area is width x height
+//     createWindow          CreateWindowExA: a popup for fullscreen (and for the
+//                           hidden window), else an overlapped window sized so
+//                           its client area is width x height
 //     acquireDeviceContext  GetDC
 //     choosePixelFormat     ChoosePixelFormat for a PIXELFORMATDESCRIPTOR
 //     setPixelFormat        SetPixelFormat

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# windows_smoke.sh WINDOWS_BUILD LINUX_BUILD: runs ormel.exe under wine as a
+# viewer would, each case on a private X server and with a wine prefix of
+# its own, all under WINDOWS_BUILD/smoke/ (removed afterwards, but for the
+# logs and recordings of failing cases):
+#   fullscreen  640x480 screen: the display mode is granted, no question; a
+#               null sound sink takes the sound, which must equal the
+#               ormel-songwav render of LINUX_BUILD bit for bit over 1 s
+#               and more, in song order, over at least half of a 20 s
+#               recording (on a loaded machine the sound server drops a
+#               period now and then);
+#               held Escape ends it with status 0
+#   windowed    larger screen: the fullscreen question, answered Yes, gives
+#               a window with a 640x480 client area; no sound server, so
+#               the "Could not create dx8 object" box comes, is answered,
+#               and the show runs silently to its end with status 0
+#   frames      the frames shown at 10 s and 33 s (credits over the lake,
+#               past memories with its caption), grabbed from the show on the virtual
+#               backend of both builds (frame_at), agree within the
+#               tolerance of the golden pictures
+# The cases run side by side. Prints one line per case; status 1 if any failed.
+set -u
+win_build=$(cd "$1" && pwd)
+linux_build=$(cd "$2" && pwd)
+exe="$win_build/bin/ormel.exe"
+frame_times="10 33"
+work="$win_build/smoke"
+rm -rf "$work"
+mkdir -p "$work"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# wait_for SECONDS COMMAND...: retries COMMAND every 50 ms.
+wait_for() {
+  local tries=$(( $1 * 20 )); shift
+  for (( i = 0; i < tries; i++ )); do "$@" && return 0; sleep 0.05; done
+  return 1
+}
+
+# A prefix made once and copied for each case: without a window manager,
+# wine waits for one at every window unless its windows are unmanaged.
+base="$work/prefix"
+WINEPREFIX="$base" wineboot -i >/dev/null 2>&1
+WINEPREFIX="$base" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+WINEPREFIX="$base" wineserver -w
+
+# Wine keeps its server socket under /tmp/.wine-UID/server-DEV-INODE of the
+# prefix; it is removed with the case.
+server_dir() {
+  printf '/tmp/.wine-%s/server-%x-%x' "$(id -u)" "$(stat -c %d "$1")" "$(stat -c %i "$1")"
+}
+
+run_case() {
+  # Not local: the EXIT trap of the case's subshell reads them.
+  name=$1 dir="$work/$1"
+  mkdir -p "$dir/xdg" "$dir/home"
+  chmod 700 "$dir/xdg"
+  cp -a "$base" "$dir/prefix"
+  xvfb_pid= demo_pid= pulse_pid= rec_pid=
+  cleanup_case() {
+    [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
+    [ -n "$rec_pid" ] && kill "$rec_pid" 2>/dev/null
+    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
+    WINEPREFIX="$dir/prefix" wineserver -k 2>/dev/null
+    WINEPREFIX="$dir/prefix" wineserver -w 2>/dev/null
+    rm -rf "$(server_dir "$dir/prefix")"
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+  }
+  trap cleanup_case EXIT
+  fail() {
+    echo "FAIL $name: $*"
+    for f in "$dir"/demo.out "$dir"/pulse.log; do [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }; done
+    exit 1
+  }
+  export WINEPREFIX="$dir/prefix" XDG_RUNTIME_DIR="$dir/xdg" HOME="$dir/home"
+
+  local screen=640x480x24
+  [ "$name" = windowed ] && screen=1280x1024x24
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  xvfb_pid=$!
+  wait_for 20 test -s "$dir/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$dir/display")"
+
+  if [ "$name" = fullscreen ]; then
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+      -L "module-null-sink sink_name=nullsink" -L module-native-protocol-unix >"$dir/pulse.log" 2>&1 &
+    pulse_pid=$!
+    wait_for 20 pactl info >/dev/null 2>&1 || fail "the sound server did not start"
+  fi
+
+  if [ "$name" = frames ]; then
+    # The same frames from the show on both builds' virtual backends.
+    mkdir -p "$dir/linux" "$dir/windows"
+    SDL_AUDIODRIVER=dummy "$linux_build/bin/frame_at" grab "$dir/linux" $frame_times >"$dir/demo.out" 2>&1 ||
+      fail "the Linux grab failed"
+    (cd "$dir" && wine "$win_build/bin/frame_at.exe" grab windows $frame_times) >"$dir/demo.out" 2>&1 ||
+      fail "the Windows grab failed"
+    local t figures report=""
+    for t in $frame_times; do
+      figures=$("$linux_build/bin/frame_at" compare "$dir/linux/frame_$t.rgb" "$dir/windows/frame_$t.rgb") ||
+        fail "the frame at $t s differs: $figures"
+      report+=" at $t s: $figures;"
+    done
+    echo "ok   $name: the Windows frames match the Linux ones:$report"
+    return
+  fi
+
+  wine "$exe" >"$dir/demo.out" 2>&1 &
+  demo_pid=$!
+
+  # window_named PATTERN: the id of the first window whose name matches.
+  window_named() { wid=$(xdotool search --name "$1" 2>/dev/null | head -n1); [ -n "$wid" ]; }
+  answer() { xdotool windowfocus --sync "$wid" key Return 2>/dev/null; }
+
+  if [ "$name" = windowed ]; then
+    wait_for 60 window_named '^Lumo GL$' || fail "no fullscreen question"
+    answer
+    wait_for 60 window_named '^Error!$' || fail "no box for the missing sound device"
+    answer
+  fi
+  wait_for 120 window_named '^(zarntest|Ormel OpenGL Demo)' || fail "no demo window"
+  local show=$wid
+  window_named '^Lumo GL$' && fail "asked about windowed mode on a 640x480 screen"
+  # The frame is the window; the GL client area is its only child.
+  local size
+  size=$(xwininfo -id "$show" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  client=$(xwininfo -tree -id "$show" | awk '/child:/ {getline; print $(NF-1)}')
+  if [ "$name" = fullscreen ]; then
+    [ "$size" = 640x480 ] || fail "the fullscreen window is $size"
+  else
+    [[ "$client" == 640x480+* ]] || fail "the window's client area is $client"
+  fi
+  rendering() { [[ "$(xdotool getwindowname "$show" 2>/dev/null)" == "Ormel OpenGL Demo   -=[ FPS:"* ]]; }
+  wait_for 120 rendering || fail "title never showed the frame rate"
+
+  local status
+  if [ "$name" = fullscreen ]; then
+    parec -d nullsink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$dir/heard.raw" &
+    rec_pid=$!
+    sleep 20
+    kill "$rec_pid"; wait "$rec_pid" 2>/dev/null; rec_pid=
+    xdotool windowfocus --sync "$show" keydown Escape 2>/dev/null
+    exited() { ! kill -0 "$demo_pid" 2>/dev/null; }
+    wait_for 30 exited || fail "still running 30 s after Escape"
+    wait "$demo_pid"; status=$?; demo_pid=
+    [ "$status" -eq 0 ] || fail "exit status $status after Escape"
+    "$linux_build/bin/ormel-songwav" "$dir/song.wav" >/dev/null 2>&1 || fail "ormel-songwav failed"
+    local match
+    match=$("$linux_build/bin/pcm_span_match" "$dir/heard.raw" "$dir/song.wav" 1) || fail "sound: $match"
+    echo "ok   $name: granted 640x480, Escape ends it with 0; sound: $match"
+  else
+    exited() { ! kill -0 "$demo_pid" 2>/dev/null; }
+    wait_for 200 exited || fail "the silent show did not end within 200 s"
+    wait "$demo_pid"; status=$?; demo_pid=
+    [ "$status" -eq 0 ] || fail "exit status $status at the end of the show"
+    echo "ok   $name: asked, answered Yes, 640x480 client; no sound server: box answered, silent show ran to its end with 0"
+  fi
+}
+
+pids=()
+for name in fullscreen windowed frames; do
+  ( run_case "$name" ) &
+  pids+=($!)
+done
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+WINEPREFIX="$base" wineserver -k 2>/dev/null
+rm -rf "$(server_dir "$base")"
+rmdir "/tmp/.wine-$(id -u)" 2>/dev/null
+if [ "$status" -eq 0 ]; then
+  rm -rf "$work"
+else
+  rm -rf "$work"/prefix "$work"/*/prefix
+  echo "The failing cases' logs and recordings are kept in $work"
+fi
+exit "$status"
