@@ -4,6 +4,10 @@
 
 namespace platform {
 
+// The system's own channel for debug strings, of the platform's backend
+// files (debug_string_*.cpp): a debugger's output window on Windows.
+void systemDebugString(const char* text);
+
 namespace {
 std::atomic<DebugSink> gSink{nullptr};
 }  // namespace
@@ -11,6 +15,7 @@ std::atomic<DebugSink> gSink{nullptr};
 void setDebugSink(DebugSink sink) { gSink.store(sink); }
 
 void debugOutput(const char* text) {
+  systemDebugString(text);
   if (DebugSink sink = gSink.load()) sink(text);
 }
 

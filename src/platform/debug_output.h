@@ -2,7 +2,9 @@
 //
 // The synthesizer reports its render load here ("synth: %f"). Nothing is
 // printed by default; a test, the benchmark or a tool attaches a sink to
-// collect the lines. The sink is called on whichever thread writes.
+// collect the lines. The sink is called on whichever thread writes. On
+// Windows every line also goes to the system's debug strings
+// (OutputDebugStringA), where a debugger shows it.
 //
 //     platform::setDebugSink([](const char* s) { std::fputs(s, stderr); });
 //     platform::debugOutput("synth: 0.010000");

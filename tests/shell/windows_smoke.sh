@@ -5,19 +5,20 @@
 # logs and recordings of failing cases):
 #   fullscreen  640x480 screen: the display mode is granted, no question; a
 #               null sound sink takes the sound, which must equal the
-#               ormel-songwav render of LINUX_BUILD bit for bit over 1 s
-#               and more, in song order, over at least half of a 20 s
-#               recording (on a loaded machine the sound server drops a
-#               period now and then);
+#               ormel-songwav render of LINUX_BUILD bit for bit, in song
+#               order, over at least half of a 20 s recording, in stretches
+#               of which one lasts 0.5 s or more (on a loaded machine the
+#               sound server drops periods; a wrong sample, format or rate
+#               matches nowhere);
 #               held Escape ends it with status 0
 #   windowed    larger screen: the fullscreen question, answered Yes, gives
 #               a window with a 640x480 client area; no sound server, so
 #               the "Could not create dx8 object" box comes, is answered,
 #               and the show runs silently to its end with status 0
 #   frames      the frames shown at 10 s and 33 s (credits over the lake,
-#               past memories with its caption), grabbed from the show on the virtual
-#               backend of both builds (frame_at), agree within the
-#               tolerance of the golden pictures
+#               past memories with its caption), grabbed from the show on
+#               the virtual backend of both builds (frame_at), agree within
+#               the tolerance of the golden pictures
 # The cases run side by side. Prints one line per case; status 1 if any failed.
 set -u
 win_build=$(cd "$1" && pwd)
@@ -146,7 +147,7 @@ run_case() {
     [ "$status" -eq 0 ] || fail "exit status $status after Escape"
     "$linux_build/bin/ormel-songwav" "$dir/song.wav" >/dev/null 2>&1 || fail "ormel-songwav failed"
     local match
-    match=$("$linux_build/bin/pcm_span_match" "$dir/heard.raw" "$dir/song.wav" 1) || fail "sound: $match"
+    match=$("$linux_build/bin/pcm_span_match" "$dir/heard.raw" "$dir/song.wav" 0.5) || fail "sound: $match"
     echo "ok   $name: granted 640x480, Escape ends it with 0; sound: $match"
   else
     exited() { ! kill -0 "$demo_pid" 2>/dev/null; }

@@ -1,0 +1,7 @@
+#include <windows.h>
+
+namespace platform {
+
+void systemDebugString(const char* text) { OutputDebugStringA(text); }
+
+}  // namespace platform
