@@ -20,7 +20,7 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "Tests use a private X server on $DISPLAY"
 fi
 export SDL_AUDIODRIVER=dummy
-jobs=$(nproc)
+jobs=${ORMEL_JOBS:-$(nproc)}
 
 status=0
 logs="build/ctest.log build-asan/ctest.log build-gl-layer/ctest.log"
