@@ -13,7 +13,7 @@ music="synth_stream modulators voice_effects oscillator voice instrument bus_eff
        song_loader sequencer"
 sources=""
 for f in $music; do sources="$sources $root/src/music/$f.cpp"; done
-sources="$sources $root/src/platform/runtime_rand.cpp $root/src/platform/debug_output.cpp"
+sources="$sources $root/src/platform/runtime_rand.cpp $root/src/platform/debug_output.cpp $root/src/platform/debug_string_none.cpp"
 flags="-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer -I$root/src -I$root/tests"
 
 clang++ $flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined $sources "$root/tests/music/fuzz/load_song_fuzz.cpp" \
