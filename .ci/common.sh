@@ -59,7 +59,8 @@ stop_private_display() {
 # prepare_wine DIR: a wine prefix of the build's own in DIR/wine, with a
 # private XDG_RUNTIME_DIR (so no sound server of the session is found) and
 # wine's windows unmanaged (without a window manager wine would wait for
-# one at every window). Exports WINEPREFIX, WINEDEBUG and XDG_RUNTIME_DIR.
+# one at every window), and its server started. Exports WINEPREFIX,
+# WINEDEBUG and XDG_RUNTIME_DIR; stop_wine ends the server.
 prepare_wine() {
   export WINEPREFIX="$PWD/$1/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export XDG_RUNTIME_DIR="$PWD/$1/xdg"
@@ -71,6 +72,11 @@ prepare_wine() {
     wineserver -w
     touch "$WINEPREFIX/.ormel-ready"
   fi
+  # One persistent server, up with its system processes before the test
+  # programs start side by side: no race between programs that would each
+  # start them, and no system process holding a test's output open.
+  wineserver -p
+  wine wineboot </dev/null >/dev/null 2>&1
 }
 
 # stop_wine DIR: ends the prefix's wine server and removes the socket

@@ -89,6 +89,11 @@ run_case() {
     wait_for 20 pactl info >/dev/null 2>&1 || fail "the sound server did not start"
   fi
 
+  # One server for the case, up with its system processes (on this X
+  # server, with this sound server) before any program: no start-up races.
+  wineserver -p
+  wine wineboot </dev/null >/dev/null 2>&1
+
   if [ "$name" = frames ]; then
     # The same frames from the show on both builds' virtual backends.
     mkdir -p "$dir/linux" "$dir/windows"
@@ -111,13 +116,23 @@ run_case() {
 
   # window_named PATTERN: the id of the first window whose name matches.
   window_named() { wid=$(xdotool search --name "$1" 2>/dev/null | head -n1); [ -n "$wid" ]; }
-  answer() { xdotool windowfocus --sync "$wid" key Return 2>/dev/null; }
+  # answer PATTERN: presses Return on the box until it is gone (a key sent
+  # before the box takes input is lost).
+  answer() {
+    local box=$wid
+    for _ in $(seq 40); do
+      xdotool windowfocus --sync "$box" key Return 2>/dev/null
+      sleep 0.5
+      window_named "$1" || return 0
+    done
+    return 1
+  }
 
   if [ "$name" = windowed ]; then
-    wait_for 60 window_named '^Lumo GL$' || fail "no fullscreen question"
-    answer
-    wait_for 60 window_named '^Error!$' || fail "no box for the missing sound device"
-    answer
+    wait_for 120 window_named '^Lumo GL$' || fail "no fullscreen question"
+    answer '^Lumo GL$' || fail "the fullscreen question takes no answer"
+    wait_for 120 window_named '^Error!$' || fail "no box for the missing sound device"
+    answer '^Error!$' || fail "the sound device's box takes no answer"
   fi
   wait_for 120 window_named '^(zarntest|Ormel OpenGL Demo)' || fail "no demo window"
   local show=$wid
