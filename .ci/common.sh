@@ -60,11 +60,12 @@ stop_private_display() {
 # private XDG_RUNTIME_DIR (so no sound server of the session is found) and
 # wine's windows unmanaged (without a window manager wine would wait for
 # one at every window), and its server started. Exports WINEPREFIX,
-# WINEDEBUG and XDG_RUNTIME_DIR; stop_wine ends the server.
+# WINEDEBUG, XDG_RUNTIME_DIR and TMPDIR (where the server keeps its socket,
+# DIR/tmp instead of /tmp); stop_wine ends the server.
 prepare_wine() {
   export WINEPREFIX="$PWD/$1/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  export XDG_RUNTIME_DIR="$PWD/$1/xdg"
-  mkdir -p "$XDG_RUNTIME_DIR"
+  export XDG_RUNTIME_DIR="$PWD/$1/xdg" TMPDIR="$PWD/$1/tmp"
+  mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   if [ ! -f "$WINEPREFIX/.ormel-ready" ]; then
     wineboot -i >/dev/null 2>&1
@@ -79,11 +80,8 @@ prepare_wine() {
   wine wineboot </dev/null >/dev/null 2>&1
 }
 
-# stop_wine DIR: ends the prefix's wine server and removes the socket
-# folder wine keeps for it under /tmp.
+# stop_wine DIR: ends the wine server of DIR's prefix.
 stop_wine() {
-  local prefix="$PWD/$1/wine"
-  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-  WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
-  rm -rf "$(printf '/tmp/.wine-%s/server-%x-%x' "$(id -u)" "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")"
+  WINEPREFIX="$PWD/$1/wine" TMPDIR="$PWD/$1/tmp" wineserver -k 2>/dev/null || true
+  WINEPREFIX="$PWD/$1/wine" TMPDIR="$PWD/$1/tmp" wineserver -w 2>/dev/null || true
 }

@@ -28,7 +28,9 @@ frame_times="10 33"
 work="$win_build/smoke"
 rm -rf "$work"
 mkdir -p "$work"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The wine server keeps its socket under TMPDIR: here, not in /tmp.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
 
 # wait_for SECONDS COMMAND...: retries COMMAND every 50 ms.
 wait_for() {
@@ -44,12 +46,6 @@ WINEPREFIX="$base" wineboot -i >/dev/null 2>&1
 WINEPREFIX="$base" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 WINEPREFIX="$base" wineserver -w
 
-# Wine keeps its server socket under /tmp/.wine-UID/server-DEV-INODE of the
-# prefix; it is removed with the case.
-server_dir() {
-  printf '/tmp/.wine-%s/server-%x-%x' "$(id -u)" "$(stat -c %d "$1")" "$(stat -c %i "$1")"
-}
-
 run_case() {
   # Not local: the EXIT trap of the case's subshell reads them.
   name=$1 dir="$work/$1"
@@ -63,7 +59,6 @@ run_case() {
     [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
     WINEPREFIX="$dir/prefix" wineserver -k 2>/dev/null
     WINEPREFIX="$dir/prefix" wineserver -w 2>/dev/null
-    rm -rf "$(server_dir "$dir/prefix")"
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
   }
@@ -181,12 +176,11 @@ done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 WINEPREFIX="$base" wineserver -k 2>/dev/null
-rm -rf "$(server_dir "$base")"
-rmdir "/tmp/.wine-$(id -u)" 2>/dev/null
+WINEPREFIX="$base" wineserver -w 2>/dev/null
 if [ "$status" -eq 0 ]; then
   rm -rf "$work"
 else
-  rm -rf "$work"/prefix "$work"/*/prefix
+  rm -rf "$work"/prefix "$work"/*/prefix "$work"/tmp
   echo "The failing cases' logs and recordings are kept in $work"
 fi
 exit "$status"
