@@ -1,12 +1,14 @@
-// The soundtrack rendered offline, order steps 0 to 32, on this thread,
-// twice: with the voices in SIMD lanes (the default where they are built)
-// and with every voice on the scalar path, which builds without lanes use.
-// For each: how many times faster than real time, and the allocations made
-// while rendering; for the lanes also the synth's own load report
-// ("synth: %f", percent of real time per block) and the speed-up over the
-// scalar path.
+// The soundtrack rendered offline, order steps 0 to 32, three times, each
+// on a fresh thread of its own (so each hears the same random Lfo levels):
+// on the widest voice path (the default), on SSE2 lanes only, and with
+// every voice on the scalar path, which builds without lanes use. For
+// each: how many times faster than real time; for the default also the
+// synth's own load report ("synth: %f", percent of real time per block),
+// the lane width it used, the speed-up over the scalar path and the
+// allocations made while rendering (for the scalar path too).
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "bench.h"
@@ -33,11 +35,12 @@ struct Run {
   double realtimeFactor() const { return audioSeconds / renderSeconds; }
 };
 
-Run renderSong(bool lanes) {
+Run renderSong(Synth::VoicePath path, Synth::VoicePath* used) {
   Run run;
   SongRenderer renderer(embeddedSongData(), embeddedSongSize());
   if (!renderer.ok()) return run;
-  renderer.synth().setLaneRendering(lanes);
+  renderer.synth().setVoicePath(path);
+  *used = renderer.synth().voicePath();
   const std::uint32_t ticks = kOrderSteps * renderer.song().ticksPerStep;
   std::vector<std::int16_t> pcm(2 * static_cast<std::size_t>(renderer.samplesPerTick()));
   std::uint64_t frames = 0;
@@ -52,20 +55,39 @@ Run renderSong(bool lanes) {
   return run;
 }
 
+Run renderOnThread(Synth::VoicePath path, Synth::VoicePath* used) {
+  Run run;
+  std::thread([&] { run = renderSong(path, used); }).join();
+  return run;
+}
+
+double laneWidth(Synth::VoicePath path) {
+  switch (path) {
+    case Synth::VoicePath::Avx: return 8;
+    case Synth::VoicePath::Sse2: return 4;
+    default: return 1;
+  }
+}
+
 }  // namespace
 
 ORMEL_BENCH(music) {
-  const Run scalar = renderSong(false);
+  using Path = Synth::VoicePath;
+  Path used = Path::Scalar, unused = Path::Scalar;
+  const Run scalar = renderOnThread(Path::Scalar, &unused);
+  const Run sse2 = renderOnThread(Path::Sse2, &unused);
   platform::setDebugSink(collectLoad);
-  const Run fast = renderSong(true);
+  const Run fast = renderOnThread(Path::Avx, &used);
   platform::setDebugSink(nullptr);
   if (fast.audioSeconds == 0.0) return;
 
   out.line("music_song_seconds", fast.audioSeconds, "s");
   out.line("music_render_seconds", fast.renderSeconds, "s");
   out.line("music_realtime_factor", fast.realtimeFactor(), "x");
+  out.line("music_sse2_realtime_factor", sse2.realtimeFactor(), "x");
   out.line("music_scalar_realtime_factor", scalar.realtimeFactor(), "x");
   out.line("music_lane_speedup", fast.realtimeFactor() / scalar.realtimeFactor(), "x");
+  out.line("music_lane_width", laneWidth(used), "voices");
   out.line("music_synth_load_mean", gLoadLines ? gLoadSum / static_cast<double>(gLoadLines) : 0.0, "percent");
   out.line("music_render_allocations", static_cast<double>(fast.allocations), "count");
   out.line("music_scalar_render_allocations", static_cast<double>(scalar.allocations), "count");

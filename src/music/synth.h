@@ -15,9 +15,9 @@
 // channel as "synth: %f", the percentage of the block's real-time length.
 //
 // Where the build has SIMD lanes (voice_lanes.h) the voices render up to
-// four at a time, each voice in a buffer of its own summed in voice order;
-// setLaneRendering(false) renders every voice on its own, as a build
-// without lanes does. Both give the same samples, bit for bit.
+// eight at a time, each voice in a buffer of its own summed in voice order;
+// setVoicePath(VoicePath::Scalar) renders every voice on its own, as a
+// build without lanes does. Every path gives the same samples, bit for bit.
 #pragma once
 
 #include <array>
@@ -48,9 +48,12 @@ class Synth : public SynthUnit {
   void sendEvent(int instrument, int type, std::uint32_t value);
 
   int blockSize() const { return blockSize_; }
-  // Lanes are on by default where they were built; elsewhere this stays off.
-  void setLaneRendering(bool on) { laneRendering_ = on && ORMEL_VOICE_LANES; }
-  bool laneRendering() const { return laneRendering_; }
+  // How the voices render: each on its own, in SSE2 lanes, or in SSE2 and
+  // AVX lanes. The default is the widest the build and the processor offer;
+  // asking for more than they offer gives the widest they do.
+  enum class VoicePath { Scalar, Sse2, Avx };
+  void setVoicePath(VoicePath path);
+  VoicePath voicePath() const;
 
   std::array<std::unique_ptr<Instrument>, kInstruments> instruments;
   std::array<float, kInstruments> volume;

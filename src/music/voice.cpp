@@ -151,7 +151,7 @@ void Voice::renderPrepared(float* out) {
 // as possible whenever an FM amount or FM slot is set, so this holds for
 // every block.
 Voice::ChainNeeds Voice::chainNeeds() const {
-  ChainNeeds needs{false, false, false};
+  ChainNeeds needs{false, 0, false};
   bool outputWritten = false, wrapsWritten = false;
   for (std::size_t k = 0; k < oscillators.size(); ++k) {
     const Oscillator::Params& p = oscillators[k]->params;
@@ -163,7 +163,7 @@ Voice::ChainNeeds Voice::chainNeeds() const {
     if (follows && !wrapsWritten) needs.readsShared = true;
     if (!phaseDriven && p.waveform != 4 && !outputWritten) needs.readsShared = true;
     needs.readsWraps = needs.readsWraps || follows;
-    needs.steppedNoise = needs.steppedNoise || p.waveform == 4;
+    needs.steppedNoise += p.waveform == 4;
     outputWritten = outputWritten || p.waveform == 4 || phaseDriven;
     wrapsWritten = wrapsWritten || phaseDriven;
   }

@@ -52,8 +52,8 @@ class Voice : public SynthUnit {
     // (a waveform-2 oscillator with nothing before it to pass on, or FM or
     // sync from such a one).
     bool readsShared;
-    // Steps the synth-wide stepped-noise counter.
-    bool steppedNoise;
+    // Stepped-noise oscillators, which step the synth-wide counter.
+    int steppedNoise;
     // An oscillator after the first may follow its predecessor's wraps.
     bool readsWraps;
   };

@@ -2,7 +2,7 @@
 
 bool VoiceLanes::accepts(const Voice& voice) {
   const Voice::ChainNeeds needs = voice.chainNeeds();
-  return !needs.readsShared && !needs.steppedNoise;
+  return !needs.readsShared && needs.steppedNoise <= 1;
 }
 
 #if ORMEL_VOICE_LANES
@@ -15,6 +15,16 @@ bool VoiceLanes::accepts(const Voice& voice) {
 #include "music/voice_effects.h"
 #include "music/wave_samples.h"
 
+// AVX for groups of more than four voices, where GCC can compile it apart
+// (Windows' stack cannot hold 32-byte spills safely) and the processor
+// has it.
+#if defined(__GNUC__) && !defined(__clang__) && !defined(_WIN32) && defined(__x86_64__)
+#define ORMEL_VOICE_LANES_AVX 1
+#include <immintrin.h>
+#else
+#define ORMEL_VOICE_LANES_AVX 0
+#endif
+
 namespace {
 
 using Quad = __m128;
@@ -23,10 +33,9 @@ constexpr int kLanes = VoiceLanes::kLanes;
 
 Quad load(const float* p) { return _mm_loadu_ps(p); }
 void store(float* p, Quad v) { _mm_storeu_ps(p, v); }
-Quad splat(float x) { return _mm_set1_ps(x); }
 // mask ? a : b, lane by lane (mask lanes are all ones or all zeros).
-Quad select(Quad mask, Quad a, Quad b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
-Quad maskOf(const bool* on) {
+Quad selectQuad(Quad mask, Quad a, Quad b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+Quad quadMask(const bool* on) {
   return _mm_castsi128_ps(_mm_set_epi32(on[3] ? -1 : 0, on[2] ? -1 : 0, on[1] ? -1 : 0, on[0] ? -1 : 0));
 }
 
@@ -41,96 +50,88 @@ struct OscillatorLevel {
   bool pulse[kLanes] = {};
   bool sine[kLanes] = {};
   bool alone[kLanes] = {};  // rendered by the scalar code on its own
+  bool ahead[kLanes] = {};  // stepped noise, rendered before the chains
 };
 
-// The plain path of Oscillator::renderWave for triangle and pulse lanes,
-// Q quads side by side. Every lane computes the point value at c. An
-// interval [p, c] can hold a corner only where it wraps (c < p) or rises
-// across the shape (p < s < c), which every averaged case of wave_samples.h
-// implies; those rare lanes take the sample from the scalar function
-// itself, so that each lane gives exactly what the scalar path would. The
-// triangle's two pieces are chosen before its one division, which gives
-// the same quotient as dividing in each branch. Lanes not rendered here
-// keep their buffer contents when Keep is set.
-template <int Q, bool WriteWraps, bool Keep>
-void renderPhaseLanes(OscillatorLevel& level, int n, float* out, float* wraps) {
-  constexpr int stride = Q * kQuad;
-  float p0[kLanes], ph0[kLanes], step0[kLanes], shape0[kLanes], dStep0[kLanes], dShape0[kLanes];
-  for (int l = 0; l < stride; ++l) {
-    const bool on = level.phaseDriven[l];
-    const Oscillator::Ramps& r = level.ramps[l];
-    p0[l] = on ? level.osc[l]->previousPhase : 0.0f;
-    ph0[l] = on ? level.osc[l]->phase : 0.0f;
-    step0[l] = on ? r.step : 0.0f;
-    shape0[l] = on ? r.shape : 0.5f;
-    dStep0[l] = on ? r.dStep : 0.0f;
-    dShape0[l] = on ? r.dShape : 0.0f;
-  }
-  Quad p[Q], ph[Q], step[Q], shape[Q], dStep[Q], dShape[Q], active[Q], isPulse[Q];
-  for (int q = 0; q < Q; ++q) {
-    p[q] = load(p0 + q * kQuad), ph[q] = load(ph0 + q * kQuad);
-    step[q] = load(step0 + q * kQuad), shape[q] = load(shape0 + q * kQuad);
-    dStep[q] = load(dStep0 + q * kQuad), dShape[q] = load(dShape0 + q * kQuad);
-    active[q] = maskOf(level.phaseDriven + q * kQuad), isPulse[q] = maskOf(level.pulse + q * kQuad);
-  }
-  const Quad one = splat(1.0f), two = splat(2.0f), minusOne = splat(-1.0f);
+constexpr std::size_t kNoNoise = ~std::size_t{0};
 
-  for (int i = 0; i < n; ++i) {
-    for (int q = 0; q < Q; ++q) {
-      float* o = out + at(i, stride, q * kQuad);
-      Quad c = ph[q];
-      const Quad wrapped = _mm_cmpgt_ps(c, one);
-      c = select(wrapped, _mm_sub_ps(c, one), c);
-      if constexpr (WriteWraps) {
-        float* w = wraps + at(i, stride, q * kQuad);
-        const Quad wrap = select(wrapped, c, minusOne);
-        store(w, Keep ? select(active[q], wrap, load(w)) : wrap);
-      }
-      const Quad s = shape[q];
-      const Quad cBelowS = _mm_cmplt_ps(c, s);
-      const Quad num = select(cBelowS, _mm_mul_ps(two, c), _mm_mul_ps(two, _mm_sub_ps(one, c)));
-      const Quad den = select(cBelowS, s, _mm_sub_ps(one, s));
-      const Quad triangle = _mm_sub_ps(_mm_div_ps(num, den), one);
-      const Quad sBelowC = _mm_cmplt_ps(s, c);
-      Quad y = select(isPulse[q], select(sBelowC, one, minusOne), triangle);
+// Per lane, the one filter of its chain (or nothing: the lane then passes
+// through with f = 0) and the amplitude ramp.
+struct EffectLanes {
+  float f[kLanes] = {}, df[kLanes] = {}, gain[kLanes] = {}, damp[kLanes] = {};
+  float low[kLanes] = {}, band[kLanes] = {};
+  float now[kLanes] = {}, step[kLanes] = {}, smoothed[kLanes] = {};
+  bool modes[4][kLanes] = {};
+};
 
-      const Quad rising = _mm_and_ps(_mm_cmplt_ps(p[q], s), sBelowC);
-      const int corners = _mm_movemask_ps(_mm_and_ps(active[q], _mm_or_ps(_mm_cmplt_ps(c, p[q]), rising)));
-      if (corners) {
-        float ys[kQuad], ps[kQuad], cs[kQuad], ss[kQuad];
-        store(ys, y), store(ps, p[q]), store(cs, c), store(ss, s);
-        for (int l = 0; l < kQuad; ++l) {
-          if (!(corners >> l & 1)) continue;
-          const bool pulse = level.pulse[q * kQuad + l];
-          ys[l] = pulse ? pulseSample(ps[l], cs[l], ss[l]) : triangleSample(ps[l], cs[l], ss[l]);
-        }
-        y = load(ys);
-      }
-      store(o, Keep ? select(active[q], y, load(o)) : y);
-      p[q] = c;
-      ph[q] = _mm_add_ps(c, step[q]);
-      step[q] = _mm_add_ps(step[q], dStep[q]);
-      shape[q] = _mm_add_ps(s, dShape[q]);
-    }
-  }
+struct Sse2 {
+  using T = __m128;
+  static constexpr int kWidth = 4;
+  static T load(const float* p) { return _mm_loadu_ps(p); }
+  static void store(float* p, T v) { _mm_storeu_ps(p, v); }
+  static T splat(float x) { return _mm_set1_ps(x); }
+  static T add(T a, T b) { return _mm_add_ps(a, b); }
+  static T sub(T a, T b) { return _mm_sub_ps(a, b); }
+  static T mul(T a, T b) { return _mm_mul_ps(a, b); }
+  static T div(T a, T b) { return _mm_div_ps(a, b); }
+  static T lt(T a, T b) { return _mm_cmplt_ps(a, b); }
+  static T gt(T a, T b) { return _mm_cmpgt_ps(a, b); }
+  static T le(T a, T b) { return _mm_cmple_ps(a, b); }
+  static T both(T a, T b) { return _mm_and_ps(a, b); }
+  static T either(T a, T b) { return _mm_or_ps(a, b); }
+  static T select(T mask, T a, T b) { return selectQuad(mask, a, b); }
+  static int bits(T mask) { return _mm_movemask_ps(mask); }
+  static T maskOf(const bool* on) { return quadMask(on); }
+};
 
-  for (int q = 0; q < Q; ++q) store(p0 + q * kQuad, p[q]), store(ph0 + q * kQuad, ph[q]);
-  for (int l = 0; l < stride; ++l) {
-    if (!level.phaseDriven[l]) continue;
-    level.osc[l]->previousPhase = p0[l];
-    level.osc[l]->phase = ph0[l];
+namespace sse2 {
+#include "music/voice_lane_kernels.h"
+}  // namespace sse2
+
+#if ORMEL_VOICE_LANES_AVX
+#pragma GCC push_options
+#pragma GCC target("avx")
+// The same comparisons as SSE2's: ordered, false for NaN.
+struct Avx {
+  using T = __m256;
+  static constexpr int kWidth = 8;
+  static T load(const float* p) { return _mm256_loadu_ps(p); }
+  static void store(float* p, T v) { _mm256_storeu_ps(p, v); }
+  static T splat(float x) { return _mm256_set1_ps(x); }
+  static T add(T a, T b) { return _mm256_add_ps(a, b); }
+  static T sub(T a, T b) { return _mm256_sub_ps(a, b); }
+  static T mul(T a, T b) { return _mm256_mul_ps(a, b); }
+  static T div(T a, T b) { return _mm256_div_ps(a, b); }
+  static T lt(T a, T b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
+  static T gt(T a, T b) { return _mm256_cmp_ps(b, a, _CMP_LT_OS); }
+  static T le(T a, T b) { return _mm256_cmp_ps(a, b, _CMP_LE_OS); }
+  static T both(T a, T b) { return _mm256_and_ps(a, b); }
+  static T either(T a, T b) { return _mm256_or_ps(a, b); }
+  static T select(T mask, T a, T b) { return _mm256_blendv_ps(b, a, mask); }
+  static int bits(T mask) { return _mm256_movemask_ps(mask); }
+  static T maskOf(const bool* on) {
+    return _mm256_castsi256_ps(_mm256_set_epi32(on[7] ? -1 : 0, on[6] ? -1 : 0, on[5] ? -1 : 0, on[4] ? -1 : 0,
+                                                on[3] ? -1 : 0, on[2] ? -1 : 0, on[1] ? -1 : 0, on[0] ? -1 : 0));
   }
+};
+
+namespace avx {
+#include "music/voice_lane_kernels.h"
+
+void renderPhase(OscillatorLevel& level, int n, float* out, float* wraps, bool writeWraps, bool keep) {
+  renderPhaseLanes<Avx, 1>(level, n, out, wraps, writeWraps, keep);
 }
+void filterAndAmplify(EffectLanes& e, int n, float* mix) { filterAndAmplify<Avx, 1>(e, n, mix); }
+}  // namespace avx
+#pragma GCC pop_options
 
-template <int Q>
-void renderPhaseLanes(OscillatorLevel& level, int n, float* out, float* wraps, bool writeWraps, bool keep) {
-  if (writeWraps) {
-    keep ? renderPhaseLanes<Q, true, true>(level, n, out, wraps) : renderPhaseLanes<Q, true, false>(level, n, out, wraps);
-  } else {
-    keep ? renderPhaseLanes<Q, false, true>(level, n, out, wraps)
-         : renderPhaseLanes<Q, false, false>(level, n, out, wraps);
-  }
+bool processorHasAvx() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has;
 }
+#else
+bool processorHasAvx() { return false; }
+#endif
 
 // Oscillator k of every lane folded into that lane's mix, as
 // Voice::renderPrepared does: crossfade A = b*B + c*A, ring A = (c + b*B)*A.
@@ -149,64 +150,15 @@ void mixLevel(const OscillatorLevel& level, int n, const float* out, float* mix)
   Quad vb[Q], vc[Q], isCrossfade[Q], isRing[Q];
   for (int q = 0; q < Q; ++q) {
     vb[q] = load(b + q * kQuad), vc[q] = load(c + q * kQuad);
-    isCrossfade[q] = maskOf(crossfade + q * kQuad), isRing[q] = maskOf(ring + q * kQuad);
+    isCrossfade[q] = quadMask(crossfade + q * kQuad), isRing[q] = quadMask(ring + q * kQuad);
   }
   for (int i = 0; i < n * stride; i += stride) {
     for (int q = 0; q < Q; ++q) {
       const Quad x = load(mix + i + q * kQuad), y = load(out + i + q * kQuad);
       const Quad faded = _mm_add_ps(_mm_mul_ps(vb[q], y), _mm_mul_ps(vc[q], x));
       const Quad ringed = _mm_mul_ps(_mm_add_ps(vc[q], _mm_mul_ps(vb[q], y)), x);
-      store(mix + i + q * kQuad, select(isCrossfade[q], faded, select(isRing[q], ringed, x)));
+      store(mix + i + q * kQuad, selectQuad(isCrossfade[q], faded, selectQuad(isRing[q], ringed, x)));
     }
-  }
-}
-
-// Per lane, the one filter of its chain (or nothing: the lane then passes
-// through with f = 0) and the amplitude ramp.
-struct EffectLanes {
-  float f[kLanes] = {}, df[kLanes] = {}, gain[kLanes] = {}, damp[kLanes] = {};
-  float low[kLanes] = {}, band[kLanes] = {};
-  float now[kLanes] = {}, step[kLanes] = {}, smoothed[kLanes] = {};
-  bool modes[4][kLanes] = {};
-};
-
-// The filter of Filter::process and the amplitude of Voice::renderPrepared
-// in one pass: both are chains through every sample, and with 4*Q voices
-// side by side their latencies overlap. The finished samples replace the
-// mix.
-template <int Q>
-void filterAndAmplify(EffectLanes& e, int n, float* mix) {
-  constexpr int stride = Q * kQuad;
-  Quad f[Q], low[Q], band[Q], now[Q], smoothed[Q], df[Q], gain[Q], damp[Q], step[Q];
-  Quad lowPass[Q], highPass[Q], bandPass[Q], notch[Q];
-  for (int q = 0; q < Q; ++q) {
-    const int l = q * kQuad;
-    f[q] = load(e.f + l), low[q] = load(e.low + l), band[q] = load(e.band + l);
-    now[q] = load(e.now + l), smoothed[q] = load(e.smoothed + l);
-    df[q] = load(e.df + l), gain[q] = load(e.gain + l), damp[q] = load(e.damp + l), step[q] = load(e.step + l);
-    lowPass[q] = maskOf(e.modes[0] + l), highPass[q] = maskOf(e.modes[1] + l);
-    bandPass[q] = maskOf(e.modes[2] + l), notch[q] = maskOf(e.modes[3] + l);
-  }
-  const Quad keep = splat(0.95f), take = splat(0.05f);
-  for (int i = 0; i < n; ++i) {
-    for (int q = 0; q < Q; ++q) {
-      float* a = mix + at(i, stride, q * kQuad);
-      const Quad x = load(a);
-      low[q] = _mm_add_ps(low[q], _mm_mul_ps(f[q], band[q]));
-      const Quad high = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(gain[q], x), low[q]), _mm_mul_ps(damp[q], band[q]));
-      band[q] = _mm_add_ps(band[q], _mm_mul_ps(f[q], high));
-      const Quad filtered = select(
-          lowPass[q], low[q],
-          select(highPass[q], high, select(bandPass[q], band[q], select(notch[q], _mm_add_ps(low[q], high), x))));
-      f[q] = _mm_add_ps(f[q], df[q]);
-      smoothed[q] = _mm_add_ps(_mm_mul_ps(keep, smoothed[q]), _mm_mul_ps(take, now[q]));
-      store(a, _mm_mul_ps(filtered, smoothed[q]));
-      now[q] = _mm_add_ps(now[q], step[q]);
-    }
-  }
-  for (int q = 0; q < Q; ++q) {
-    const int l = q * kQuad;
-    store(e.low + l, low[q]), store(e.band + l, band[q]), store(e.smoothed + l, smoothed[q]);
   }
 }
 
@@ -234,12 +186,29 @@ void addLanes(const float* y, int n, float* const* outs, int count) {
   }
 }
 
+// The filter states and smoothed amplitudes back into the voices.
+void storeEffectState(Voice* const* voices, int count, const EffectLanes& e) {
+  for (int l = 0; l < count; ++l) {
+    Voice& v = *voices[l];
+    if (v.effects.size() == 1 && v.effects[0]->unitType == UnitFilter) {
+      Filter& filter = static_cast<Filter&>(*v.effects[0]);
+      filter.low = e.low[l], filter.band = e.band[l];
+    }
+    v.smoothedAmplitude = e.smoothed[l];
+  }
+}
+
 }  // namespace
+
+VoiceLanes::VoiceLanes() { allowAvx(true); }
+
+void VoiceLanes::allowAvx(bool on) { avx_ = on && processorHasAvx(); }
 
 void VoiceLanes::resize(int n) {
   n_ = n;
   for (std::vector<float>* b : {&mix_, &output_, &wraps_}) b->assign(static_cast<std::size_t>(n) * kLanes, 0.0f);
   for (std::vector<float>* b : {&laneOutput_, &laneWraps_, &laneMix_}) b->assign(static_cast<std::size_t>(n), 0.0f);
+  noise_.assign(static_cast<std::size_t>(n) * kLanes, 0.0f);
 }
 
 void VoiceLanes::deinterleave(const std::vector<float>& from, int lane, std::vector<float>& to) const {
@@ -257,8 +226,26 @@ void VoiceLanes::leaveSharedBuffers(SynthScratch& scratch, int lane) const {
 
 void VoiceLanes::render(Voice* const* voices, float* const* outs, int count, bool writeWraps) {
   stride_ = count > kQuad ? 2 * kQuad : kQuad;
+  renderSteppedNoise(voices, count);
   renderOscillators(voices, count, writeWraps);
   renderEffects(voices, outs, count);
+}
+
+// The stepped-noise oscillators step one synth-wide counter, so they run
+// in the scalar path's voice order, ahead of the chains (nothing else in a
+// chain touches the counter, and the noise reads nothing of the chain).
+void VoiceLanes::renderSteppedNoise(Voice* const* voices, int count) {
+  for (int l = 0; l < count; ++l) {
+    noiseOscillator_[l] = kNoNoise;
+    const auto& chain = voices[l]->oscillators;
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+      if (chain[k]->params.waveform != 4) continue;
+      noiseOscillator_[l] = k;
+      noiseRamps_[l] = chain[k]->beginBlock(n_);
+      float* out = noise_.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(n_);
+      chain[k]->renderWave(n_, noiseRamps_[l], out, nullptr, false);
+    }
+  }
 }
 
 // The chain level by level: oscillator k of every lane, then the fold of
@@ -284,6 +271,12 @@ void VoiceLanes::renderOscillators(Voice* const* voices, int count, bool writeWr
       }
       Oscillator* osc = voices[l]->oscillators[k].get();
       level.osc[l] = osc;
+      if (k == noiseOscillator_[l]) {
+        level.ramps[l] = noiseRamps_[l];
+        level.ahead[l] = true;
+        keep = true;
+        continue;
+      }
       level.ramps[l] = osc->beginBlock(n);
       const int wave = osc->params.waveform;
       const bool phaseWave = wave == 0 || wave == 1 || wave == 3;
@@ -295,13 +288,23 @@ void VoiceLanes::renderOscillators(Voice* const* voices, int count, bool writeWr
       keep = keep || !level.phaseDriven[l];
     }
     if (anyPhaseDriven) {
-      if (wide) {
-        renderPhaseLanes<2>(level, n, output_.data(), wraps_.data(), wrapsWanted, keep);
+      float* out = output_.data();
+      float* wraps = wraps_.data();
+      if (!wide) {
+        sse2::renderPhaseLanes<Sse2, 1>(level, n, out, wraps, wrapsWanted, keep);
+      } else if (avx_) {
+#if ORMEL_VOICE_LANES_AVX
+        avx::renderPhase(level, n, out, wraps, wrapsWanted, keep);
+#endif
       } else {
-        renderPhaseLanes<1>(level, n, output_.data(), wraps_.data(), wrapsWanted, keep);
+        sse2::renderPhaseLanes<Sse2, 2>(level, n, out, wraps, wrapsWanted, keep);
       }
     }
     for (int l = 0; l < count; ++l) {
+      if (level.ahead[l]) {
+        const float* noise = noise_.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(n);
+        for (int i = 0; i < n; ++i) output_[at(i, stride_, l)] = noise[i];
+      }
       if (level.phaseDriven[l] && level.sine[l]) Oscillator::bendToSine(output_.data() + l, n, stride_);
       if (!level.alone[l]) continue;
       deinterleave(output_, l, laneOutput_);
@@ -330,12 +333,10 @@ void VoiceLanes::renderOscillators(Voice* const* voices, int count, bool writeWr
 void VoiceLanes::renderEffects(Voice* const* voices, float* const* outs, int count) {
   const int n = n_;
   EffectLanes e;
-  Filter* filters[kLanes] = {};
   for (int l = 0; l < count; ++l) {
     Voice& v = *voices[l];
     if (v.effects.size() == 1 && v.effects[0]->unitType == UnitFilter) {
-      Filter* filter = static_cast<Filter*>(v.effects[0].get());
-      filters[l] = filter;
+      const Filter* filter = static_cast<const Filter*>(v.effects[0].get());
       const Filter::Block block = filter->block();
       e.f[l] = block.f, e.df[l] = block.df, e.gain[l] = block.gain, e.damp[l] = block.damp;
       e.low[l] = filter->low, e.band[l] = filter->band;
@@ -352,18 +353,21 @@ void VoiceLanes::renderEffects(Voice* const* voices, float* const* outs, int cou
     e.smoothed[l] = v.smoothedAmplitude;
   }
 
-  if (stride_ > kQuad) {
-    filterAndAmplify<2>(e, n, mix_.data());
-    addLanes<2>(mix_.data(), n, outs, count);
-  } else {
-    filterAndAmplify<1>(e, n, mix_.data());
+  if (stride_ == kQuad) {
+    sse2::filterAndAmplify<Sse2, 1>(e, n, mix_.data());
     addLanes<1>(mix_.data(), n, outs, count);
+    return storeEffectState(voices, count, e);
   }
-
-  for (int l = 0; l < count; ++l) {
-    if (filters[l]) filters[l]->low = e.low[l], filters[l]->band = e.band[l];
-    voices[l]->smoothedAmplitude = e.smoothed[l];
+  if (avx_) {
+#if ORMEL_VOICE_LANES_AVX
+    avx::filterAndAmplify(e, n, mix_.data());
+#endif
+  } else {
+    sse2::filterAndAmplify<Sse2, 2>(e, n, mix_.data());
   }
+  addLanes<2>(mix_.data(), n, outs, count);
+  storeEffectState(voices, count, e);
 }
+
 
 #endif

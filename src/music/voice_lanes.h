@@ -24,7 +24,10 @@
 // an output sum in the same order as before.
 //
 // Available where SSE2 is (every x86-64); ORMEL_VOICE_LANES says whether it
-// was built. Other targets render every voice on the scalar path.
+// was built. Other targets render every voice on the scalar path. The
+// kernels are written once over a vector type (voice_lane_kernels.h) and
+// built for SSE2 and, with GCC outside Windows, also for AVX, which a
+// group of five to eight voices uses when the processor has it.
 #pragma once
 
 #if defined(__SSE2__)
@@ -33,6 +36,7 @@
 #define ORMEL_VOICE_LANES 0
 #endif
 
+#include <cstddef>
 #include <vector>
 
 #include "music/synth_scratch.h"
@@ -43,9 +47,18 @@ class VoiceLanes {
   static constexpr int kQuad = 4;
   static constexpr int kLanes = 2 * kQuad;
 
-  // A voice whose chain reads nothing another voice left behind and does
-  // not share the stepped-noise counter: its block depends on itself alone.
+  // A voice whose chain reads nothing another voice left behind: its
+  // block depends on itself alone, but for the synth-wide stepped-noise
+  // counter, which a group steps in voice order before anything else (one
+  // stepped-noise oscillator per voice at most).
   static bool accepts(const Voice& voice);
+
+  VoiceLanes();
+  // Groups of more than four voices run in AVX registers where the
+  // processor has them (the default), else as two SSE2 quads; both give
+  // the same samples.
+  void allowAvx(bool on);
+  bool usesAvx() const { return avx_; }
 
   void resize(int n);
   // Renders count (1..kLanes) prepared voices and adds each into its out.
@@ -56,13 +69,20 @@ class VoiceLanes {
   void leaveSharedBuffers(SynthScratch& scratch, int lane) const;
 
  private:
+  void renderSteppedNoise(Voice* const* voices, int count);
   void renderOscillators(Voice* const* voices, int count, bool writeWraps);
   void renderEffects(Voice* const* voices, float* const* outs, int count);
   void deinterleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
   void interleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
 
   int n_ = 0;
+  bool avx_ = false;
   int stride_ = kQuad;                                  // lanes per sample
   std::vector<float> mix_, output_, wraps_;             // interleaved, n * stride_
   std::vector<float> laneOutput_, laneWraps_, laneMix_;  // one lane, n
+  // Each lane's stepped noise, rendered ahead: n samples a lane, the
+  // oscillator's index in its chain (or none) and its block ramps.
+  std::vector<float> noise_;
+  std::size_t noiseOscillator_[kLanes] = {};
+  Oscillator::Ramps noiseRamps_[kLanes] = {};
 };

@@ -153,11 +153,14 @@ std::vector<std::uint8_t> chainTestSong() {
     s.instruments[0].layers = {{2, pulse}, {2, open}};
     s.mixer[0] = {0.6f, 0.3f, {0.2f, 0.0f, 0.0f}};
   }
-  {  // 1: stepped noise beside FM triangles, a modulated pulse that follows
-     // its predecessor's wraps, and synced cycle noise.
+  {  // 1: stepped noise beside FM triangles (one noise oscillator per
+     // voice, and a voice of two), a modulated pulse that follows its
+     // predecessor's wraps, and synced cycle noise.
     VoiceRec stepped;
     stepped.envelope = {0, 6, 2, 0.2f, 1.0f, 1};
     stepped.oscillators = {OscRec{.shape = 0.05f, .waveform = 4}};
+    VoiceRec twice = stepped;
+    twice.oscillators = {OscRec{.shape = 0.02f, .waveform = 4}, OscRec{.shape = 0.1f, .waveform = 4, .mixAmount = 0.5f}};
     VoiceRec fm;
     OscRec modulated;
     modulated.ratio = 1, modulated.fmAmount = 0.5f, modulated.mixAmount = 0.5f;
@@ -170,7 +173,7 @@ std::vector<std::uint8_t> chainTestSong() {
     OscRec syncedNoise;
     syncedNoise.waveform = 5, syncedNoise.sync = 1, syncedNoise.shape = 0.4f, syncedNoise.mixMode = 1;
     noises.oscillators = {OscRec{.shape = 0.2f, .waveform = 5}, syncedNoise};
-    s.instruments[1].layers = {{1, stepped}, {2, fm}, {1, pulses}, {1, noises}};
+    s.instruments[1].layers = {{2, stepped}, {2, fm}, {1, twice}, {1, pulses}, {2, stepped}, {1, noises}};
     s.mixer[1] = {0.5f, 0.6f, {0.0f, 0.3f, 0.0f}};
   }
   {  // 2: ten sine voices, the second sine synced and ring-modulating,

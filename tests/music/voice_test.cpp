@@ -132,21 +132,23 @@ TEST_F(VoiceTest, ChainNeedsFollowWhatEachOscillatorReadsAndWrites) {
   struct Case {
     const char* chain;
     std::vector<Osc> oscillators;
-    bool readsShared, steppedNoise, readsWraps;
+    bool readsShared;
+    int steppedNoise;
+    bool readsWraps;
   };
   const Case cases[] = {
-      {"triangle", {{3, false, 0.0f}}, false, false, false},
-      {"triangle, FM triangle", {{3, false, 0.0f}, {3, false, 0.5f}}, false, false, false},
-      {"triangle, synced sine", {{3, false, 0.0f}, {0, true, 0.0f}}, false, false, true},
-      {"pulse, FM pulse", {{1, false, 0.0f}, {1, false, 0.2f}}, false, false, true},
-      {"none first", {{2, false, 0.0f}}, true, false, false},
-      {"unknown first", {{9, false, 0.0f}}, true, false, false},
-      {"none, FM triangle", {{2, false, 0.0f}, {3, false, 0.4f}}, true, false, false},
-      {"triangle, none", {{3, false, 0.0f}, {2, false, 0.0f}}, false, false, false},
-      {"stepped noise", {{4, false, 0.0f}}, false, true, false},
-      {"stepped noise, FM triangle", {{4, false, 0.0f}, {3, false, 0.4f}}, false, true, false},
-      {"stepped noise, synced triangle", {{4, false, 0.0f}, {3, true, 0.0f}}, true, true, true},
-      {"cycle noise, synced cycle noise", {{5, false, 0.0f}, {5, true, 0.0f}}, false, false, true},
+      {"triangle", {{3, false, 0.0f}}, false, 0, false},
+      {"triangle, FM triangle", {{3, false, 0.0f}, {3, false, 0.5f}}, false, 0, false},
+      {"triangle, synced sine", {{3, false, 0.0f}, {0, true, 0.0f}}, false, 0, true},
+      {"pulse, FM pulse", {{1, false, 0.0f}, {1, false, 0.2f}}, false, 0, true},
+      {"none first", {{2, false, 0.0f}}, true, 0, false},
+      {"unknown first", {{9, false, 0.0f}}, true, 0, false},
+      {"none, FM triangle", {{2, false, 0.0f}, {3, false, 0.4f}}, true, 0, false},
+      {"triangle, none", {{3, false, 0.0f}, {2, false, 0.0f}}, false, 0, false},
+      {"stepped noise", {{4, false, 0.0f}}, false, 1, false},
+      {"stepped noise twice, FM triangle", {{4, false, 0.0f}, {4, false, 0.0f}, {3, false, 0.4f}}, false, 2, false},
+      {"stepped noise, synced triangle", {{4, false, 0.0f}, {3, true, 0.0f}}, true, 1, true},
+      {"cycle noise, synced cycle noise", {{5, false, 0.0f}, {5, true, 0.0f}}, false, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chain);
