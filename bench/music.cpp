@@ -1,11 +1,11 @@
-// The soundtrack rendered offline, order steps 0 to 32, three times, each
-// on a fresh thread of its own (so each hears the same random Lfo levels):
-// on the widest voice path (the default), on SSE2 lanes only, and with
+// The soundtrack rendered offline, order steps 0 to 32, twice, each on a
+// fresh thread of its own (so both hear the same random Lfo levels): with
+// the voices in SIMD lanes (the default where they are built) and with
 // every voice on the scalar path, which builds without lanes use. For
-// each: how many times faster than real time; for the default also the
-// synth's own load report ("synth: %f", percent of real time per block),
-// the lane width it used, the speed-up over the scalar path and the
-// allocations made while rendering (for the scalar path too).
+// both: how many times faster than real time and the allocations made
+// while rendering; for the default also the synth's own load report
+// ("synth: %f", percent of real time per block) and the speed-up over the
+// scalar path.
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -35,12 +35,11 @@ struct Run {
   double realtimeFactor() const { return audioSeconds / renderSeconds; }
 };
 
-Run renderSong(Synth::VoicePath path, Synth::VoicePath* used) {
+Run renderSong(bool lanes) {
   Run run;
   SongRenderer renderer(embeddedSongData(), embeddedSongSize());
   if (!renderer.ok()) return run;
-  renderer.synth().setVoicePath(path);
-  *used = renderer.synth().voicePath();
+  renderer.synth().setLaneRendering(lanes);
   const std::uint32_t ticks = kOrderSteps * renderer.song().ticksPerStep;
   std::vector<std::int16_t> pcm(2 * static_cast<std::size_t>(renderer.samplesPerTick()));
   std::uint64_t frames = 0;
@@ -55,39 +54,26 @@ Run renderSong(Synth::VoicePath path, Synth::VoicePath* used) {
   return run;
 }
 
-Run renderOnThread(Synth::VoicePath path, Synth::VoicePath* used) {
+Run renderOnThread(bool lanes) {
   Run run;
-  std::thread([&] { run = renderSong(path, used); }).join();
+  std::thread([&] { run = renderSong(lanes); }).join();
   return run;
-}
-
-double laneWidth(Synth::VoicePath path) {
-  switch (path) {
-    case Synth::VoicePath::Avx: return 8;
-    case Synth::VoicePath::Sse2: return 4;
-    default: return 1;
-  }
 }
 
 }  // namespace
 
 ORMEL_BENCH(music) {
-  using Path = Synth::VoicePath;
-  Path used = Path::Scalar, unused = Path::Scalar;
-  const Run scalar = renderOnThread(Path::Scalar, &unused);
-  const Run sse2 = renderOnThread(Path::Sse2, &unused);
+  const Run scalar = renderOnThread(false);
   platform::setDebugSink(collectLoad);
-  const Run fast = renderOnThread(Path::Avx, &used);
+  const Run fast = renderOnThread(true);
   platform::setDebugSink(nullptr);
   if (fast.audioSeconds == 0.0) return;
 
   out.line("music_song_seconds", fast.audioSeconds, "s");
   out.line("music_render_seconds", fast.renderSeconds, "s");
   out.line("music_realtime_factor", fast.realtimeFactor(), "x");
-  out.line("music_sse2_realtime_factor", sse2.realtimeFactor(), "x");
   out.line("music_scalar_realtime_factor", scalar.realtimeFactor(), "x");
   out.line("music_lane_speedup", fast.realtimeFactor() / scalar.realtimeFactor(), "x");
-  out.line("music_lane_width", laneWidth(used), "voices");
   out.line("music_synth_load_mean", gLoadLines ? gLoadSum / static_cast<double>(gLoadLines) : 0.0, "percent");
   out.line("music_render_allocations", static_cast<double>(fast.allocations), "count");
   out.line("music_scalar_render_allocations", static_cast<double>(scalar.allocations), "count");

@@ -77,21 +77,6 @@ void Synth::applyBlockSize(int n) {
   for (auto& bus : buses) bus.resizeBlock(n);
 }
 
-void Synth::setVoicePath(VoicePath path) {
-  laneRendering_ = ORMEL_VOICE_LANES && path != VoicePath::Scalar;
-#if ORMEL_VOICE_LANES
-  lanes_.allowAvx(path == VoicePath::Avx);
-#endif
-}
-
-Synth::VoicePath Synth::voicePath() const {
-  if (!laneRendering_) return VoicePath::Scalar;
-#if ORMEL_VOICE_LANES
-  if (lanes_.usesAvx()) return VoicePath::Avx;
-#endif
-  return VoicePath::Sse2;
-}
-
 void Synth::sendEvent(int instrument, int type, std::uint32_t value) {
   if (type == ControllerChange) value = ((value >> 16) << 8 & 0xFFFF) << 16 | (value & 0xFFFF);
   instruments[instrument]->event(type, value);

@@ -16,8 +16,8 @@
 //
 // Where the build has SIMD lanes (voice_lanes.h) the voices render up to
 // eight at a time, each voice in a buffer of its own summed in voice order;
-// setVoicePath(VoicePath::Scalar) renders every voice on its own, as a
-// build without lanes does. Every path gives the same samples, bit for bit.
+// setLaneRendering(false) renders every voice on its own, as a build
+// without lanes does. Both give the same samples, bit for bit.
 #pragma once
 
 #include <array>
@@ -48,12 +48,10 @@ class Synth : public SynthUnit {
   void sendEvent(int instrument, int type, std::uint32_t value);
 
   int blockSize() const { return blockSize_; }
-  // How the voices render: each on its own, in SSE2 lanes, or in SSE2 and
-  // AVX lanes. The default is the widest the build and the processor offer;
-  // asking for more than they offer gives the widest they do.
-  enum class VoicePath { Scalar, Sse2, Avx };
-  void setVoicePath(VoicePath path);
-  VoicePath voicePath() const;
+  // Voices in lanes (the default where the build has them), or each on
+  // its own; asking for lanes where there are none renders each on its own.
+  void setLaneRendering(bool on) { laneRendering_ = on && ORMEL_VOICE_LANES; }
+  bool laneRendering() const { return laneRendering_; }
 
   std::array<std::unique_ptr<Instrument>, kInstruments> instruments;
   std::array<float, kInstruments> volume;

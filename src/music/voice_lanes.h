@@ -24,10 +24,9 @@
 // an output sum in the same order as before.
 //
 // Available where SSE2 is (every x86-64); ORMEL_VOICE_LANES says whether it
-// was built. Other targets render every voice on the scalar path. The
-// kernels are written once over a vector type (voice_lane_kernels.h) and
-// built for SSE2 and, with GCC outside Windows, also for AVX, which a
-// group of five to eight voices uses when the processor has it.
+// was built. Other targets render every voice on the scalar path. (AVX,
+// tried, was no faster than two SSE2 quads on the machine the figures
+// come from, whose cores split 256-bit operations in two.)
 #pragma once
 
 #if defined(__SSE2__)
@@ -53,13 +52,6 @@ class VoiceLanes {
   // stepped-noise oscillator per voice at most).
   static bool accepts(const Voice& voice);
 
-  VoiceLanes();
-  // Groups of more than four voices run in AVX registers where the
-  // processor has them (the default), else as two SSE2 quads; both give
-  // the same samples.
-  void allowAvx(bool on);
-  bool usesAvx() const { return avx_; }
-
   void resize(int n);
   // Renders count (1..kLanes) prepared voices and adds each into its out.
   // Chains that follow no wraps skip writing them unless writeWraps.
@@ -76,7 +68,6 @@ class VoiceLanes {
   void interleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
 
   int n_ = 0;
-  bool avx_ = false;
   int stride_ = kQuad;                                  // lanes per sample
   std::vector<float> mix_, output_, wraps_;             // interleaved, n * stride_
   std::vector<float> laneOutput_, laneWraps_, laneMix_;  // one lane, n

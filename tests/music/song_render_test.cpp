@@ -43,17 +43,15 @@ std::vector<std::int16_t> render(const std::vector<std::uint8_t>& block, int tic
   return pcm;
 }
 
-using VoicePath = Synth::VoicePath;
-
 // Left and right floats of each tick, one after the other, rendered on a
-// fresh thread on the given voice path (or the widest one there is).
-std::vector<float> renderFloats(const std::vector<std::uint8_t>& block, int ticks, VoicePath path) {
+// fresh thread with the voices in lanes or each on its own.
+std::vector<float> renderFloats(const std::vector<std::uint8_t>& block, int ticks, bool lanes) {
   std::vector<float> out;
   std::thread([&] {
     SongRenderer r(block.data(), block.size());
     ASSERT_TRUE(r.ok()) << r.error();
-    r.synth().setVoicePath(path);
-    ASSERT_LE(r.synth().voicePath(), path);
+    r.synth().setLaneRendering(lanes);
+    ASSERT_EQ(r.synth().laneRendering(), lanes && ORMEL_VOICE_LANES);
     std::vector<float> left(static_cast<std::size_t>(r.samplesPerTick())), right(left.size());
     for (int t = 0; t < ticks; ++t) {
       r.renderTick(left.data(), right.data());
@@ -71,12 +69,11 @@ std::vector<std::int16_t> toPcm(const std::vector<float>& floats) {
 }
 
 // The lanes do every voice's float operations in the scalar path's order,
-// so the renders agree in every bit, not only within a tolerance, on each
-// path this build and processor have (the others fall back to a narrower
-// one). The songs between them use every waveform, mix mode, filter mode,
+// so the two renders agree in every bit, not only within a tolerance. The
+// songs between them use every waveform, mix mode, filter mode,
 // effect chain and bus effect, chains that read what another voice left
 // behind, and more voices at once than one lane group holds.
-TEST(SongRenderTest, EveryVoicePathGivesTheSameBits) {
+TEST(SongRenderTest, LanesAndScalarPathGiveTheSameBits) {
   struct Case {
     const char* name;
     std::vector<std::uint8_t> block;
@@ -89,24 +86,21 @@ TEST(SongRenderTest, EveryVoicePathGivesTheSameBits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<float> scalar = renderFloats(c.block, c.ticks, VoicePath::Scalar);
-    for (VoicePath path : {VoicePath::Sse2, VoicePath::Avx}) {
-      SCOPED_TRACE(path == VoicePath::Avx ? "avx" : "sse2");
-      const std::vector<float> lanes = renderFloats(c.block, c.ticks, path);
-      ASSERT_EQ(lanes.size(), scalar.size());
-      std::size_t differing = 0;
-      for (std::size_t i = 0; i < lanes.size(); ++i) differing += std::memcmp(&lanes[i], &scalar[i], sizeof(float)) != 0;
-      EXPECT_EQ(differing, 0u);
-    }
+    const std::vector<float> lanes = renderFloats(c.block, c.ticks, true);
+    const std::vector<float> scalar = renderFloats(c.block, c.ticks, false);
+    ASSERT_EQ(lanes.size(), scalar.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < lanes.size(); ++i) differing += std::memcmp(&lanes[i], &scalar[i], sizeof(float)) != 0;
+    EXPECT_EQ(differing, 0u);
   }
 }
 
 // Reviewed render of the chain song: rms 3748, 4801, 3881 over its three
 // order steps, peaks 28143 and below; both paths give it.
 TEST(SongRenderTest, ChainSongIsPinned) {
-  for (VoicePath path : {VoicePath::Scalar, VoicePath::Avx}) {
-    SCOPED_TRACE(path == VoicePath::Scalar ? "scalar" : "widest lanes");
-    const std::vector<std::int16_t> pcm = toPcm(renderFloats(chainTestSong(), 3 * 256, path));
+  for (bool lanes : {true, false}) {
+    SCOPED_TRACE(lanes ? "lanes" : "scalar");
+    const std::vector<std::int16_t> pcm = toPcm(renderFloats(chainTestSong(), 3 * 256, lanes));
     const auto [lo, hi] = std::minmax_element(pcm.begin(), pcm.end());
     EXPECT_LT(*lo, -4000);
     EXPECT_GT(*hi, 4000);
