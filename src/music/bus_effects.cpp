@@ -83,6 +83,23 @@ std::int32_t tapSamples(float x) {
   if (x < -kTwoTo31) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(x);
 }
+// The ring holds the last len samples at counter mod len. That position
+// steps with the counter, back to 0 at the ring's end and where the 32-bit
+// counter itself wraps to 0, so no division is needed per sample.
+std::uint32_t nextPosition(std::uint32_t pos, std::uint32_t counter, std::uint32_t len) {
+  if (counter == 0) return 0;
+  return pos + 1 == len ? 0 : pos + 1;
+}
+
+// The ring position `tap` samples back, (counter - tap) mod len in 32-bit
+// arithmetic. For a tap inside the ring and behind the counter neither
+// subtraction wraps, so it is the current position less the tap, folded
+// once; any other tap (the first samples of a song, a tap far outside the
+// ring) takes the division and gives the same index.
+std::uint32_t positionBehind(std::uint32_t pos, std::uint32_t counter, std::uint32_t tap, std::uint32_t len) {
+  if (tap < len && tap < counter) return pos >= tap ? pos - tap : pos + len - tap;
+  return (counter - tap) % len;
+}
 }  // namespace
 
 void Chorus::load(SynthStream& in) {
@@ -124,20 +141,22 @@ void Chorus::processInterpolating(const float* inL, const float* inR, float* out
   const float fb = params.feedback, dry = params.dry;
   float* ringL = ringL_.data();
   float* ringR = ringR_.data();
+  std::uint32_t pos = counter % len;
   for (int i = 0; i < n; ++i) {
     const float xl = inL[i], xr = inR[i];
     ++counter;
-    const std::uint32_t pos = counter % len;
+    pos = nextPosition(pos, counter, len);
     ringL[pos] = xl;
     ringR[pos] = xr;
     outL[i] += dry * xl;
     outR[i] += dry * xr;
     const std::int32_t ml = tapSamples(tapL), mr = tapSamples(tapR);
     const float fl = tapL - static_cast<float>(ml), fr = tapR - static_cast<float>(mr);
-    const std::uint32_t al = counter - static_cast<std::uint32_t>(ml);
-    const std::uint32_t ar = counter - static_cast<std::uint32_t>(mr);
-    const float yl = (1.0f - fl) * ringL[al % len] + fl * ringL[(al - 1) % len];
-    const float yr = (1.0f - fr) * ringR[ar % len] + fr * ringR[(ar - 1) % len];
+    const std::uint32_t tl = static_cast<std::uint32_t>(ml), tr = static_cast<std::uint32_t>(mr);
+    const float yl = (1.0f - fl) * ringL[positionBehind(pos, counter, tl, len)] +
+                     fl * ringL[positionBehind(pos, counter, tl + 1, len)];
+    const float yr = (1.0f - fr) * ringR[positionBehind(pos, counter, tr, len)] +
+                     fr * ringR[positionBehind(pos, counter, tr + 1, len)];
     outL[i] += yl;
     outR[i] += yr;
     if (fb != 0.0f) {
@@ -161,14 +180,15 @@ void Chorus::processPlain(const float* inL, const float* inR, float* outL, float
   const float phaseStep = params.rate / 2.0f;
   float* ringL = ringL_.data();
   float* ringR = ringR_.data();
+  std::uint32_t pos = counter % len;
   for (int i = 0; i < n; ++i) {
     const float xl = inL[i], xr = inR[i];
     ++counter;
-    const std::uint32_t pos = counter % len;
+    pos = nextPosition(pos, counter, len);
     ringL[pos] = xl;
     ringR[pos] = xr;
-    const std::uint32_t al = (counter - static_cast<std::uint32_t>(tapL)) % len;
-    const std::uint32_t ar = (counter - static_cast<std::uint32_t>(tapR)) % len;
+    const std::uint32_t al = positionBehind(pos, counter, static_cast<std::uint32_t>(tapL), len);
+    const std::uint32_t ar = positionBehind(pos, counter, static_cast<std::uint32_t>(tapR), len);
     outL[i] += dry * xl + wet * ringL[al];
     outR[i] += dry * xr + wet * ringR[ar];
     ringL[pos] += ringL[al] * fb;

@@ -85,6 +85,35 @@ TEST(ChorusTest, TapsBeyondTheIntegerRangeSaturate) {
   EXPECT_EQ(outR, want);
 }
 
+// The ring position is the sample counter modulo the ring length, also
+// where the 32-bit counter wraps to 0. A ring of 132 samples does not
+// divide 2^32, so positions 0 to 3, written just before the wrap, are
+// written again just after it: an impulse there is overwritten before its
+// echo 25 samples later, one a little earlier comes back.
+TEST(ChorusTest, RingPositionFollowsTheCounterAcrossItsWrap) {
+  struct Case {
+    std::uint32_t impulseCounter;
+    float echo;
+  } cases[] = {{0xFFFFFFF6u, 1.0f}, {0xFFFFFFFCu, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.impulseCounter);
+    Chorus chorus;
+    chorus.params = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, false};  // a fixed tap of 25, wet 1
+    chorus.resizeBlock(66);
+    chorus.counter = c.impulseCounter - 1 - 20;  // the impulse is sample 20
+    std::vector<float> out;
+    for (int b = 0; b < 2; ++b) {
+      std::vector<float> in(66, 0.0f), l(66, 0.0f), r(66, 0.0f);
+      if (b == 0) in[20] = 1.0f;
+      chorus.process(in.data(), in.data(), l.data(), r.data());
+      out.insert(out.end(), l.begin(), l.end());
+    }
+    std::vector<float> want(2 * 66, 0.0f);
+    want[45] = c.echo;
+    EXPECT_EQ(out, want);
+  }
+}
+
 // Every float a block can hold, NaN and infinities included, runs through
 // both modes with defined conversions (the sanitizer build checks each one).
 TEST(ChorusTest, AnyRateDepthOrSpreadRuns) {
