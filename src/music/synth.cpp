@@ -83,8 +83,10 @@ void Synth::sendEvent(int instrument, int type, std::uint32_t value) {
 }
 
 void Synth::render(float* left, float* right) {
-  const Clock::time_point t0 = Clock::now();
-  const Clock::time_point start = Clock::now();
+  // The load line is measured and formatted only while someone reads it.
+  const bool reportLoad = platform::debugOutputShown();
+  const Clock::time_point t0 = reportLoad ? Clock::now() : Clock::time_point{};
+  const Clock::time_point start = reportLoad ? Clock::now() : Clock::time_point{};
   const int n = blockSize_;
 
   for (auto& b : busBuffers_) std::fill(b.begin(), b.end(), 0.0f);
@@ -118,6 +120,7 @@ void Synth::render(float* left, float* right) {
     if (right[j] < -1.0f) right[j] = -1.0f;
   }
 
+  if (!reportLoad) return;
   // Less the cost of taking two time stamps, measured at the start.
   const Clock::time_point end = Clock::now();
   const double elapsed = std::chrono::duration<double>((end - start) - (start - t0)).count();
