@@ -45,201 +45,216 @@ struct OscillatorLevel {
 
 constexpr std::size_t kNoNoise = ~std::size_t{0};
 
+}  // namespace
+
 // Per lane, the one filter of its chain (or nothing: the lane then passes
 // through with f = 0) and the amplitude ramp.
-struct EffectLanes {
+struct VoiceLanes::Effects {
   float f[kLanes] = {}, df[kLanes] = {}, gain[kLanes] = {}, damp[kLanes] = {};
   float low[kLanes] = {}, band[kLanes] = {};
   float now[kLanes] = {}, step[kLanes] = {}, smoothed[kLanes] = {};
   bool modes[4][kLanes] = {};
+  bool filtered[kLanes] = {};  // the chain is this one filter
+  bool apart[kLanes] = {};     // any other chain but none: the scalar effects
 };
 
-struct Sse2 {
-  using T = __m128;
-  static constexpr int kWidth = 4;
-  static T load(const float* p) { return _mm_loadu_ps(p); }
-  static void store(float* p, T v) { _mm_storeu_ps(p, v); }
-  static T splat(float x) { return _mm_set1_ps(x); }
-  static T add(T a, T b) { return _mm_add_ps(a, b); }
-  static T sub(T a, T b) { return _mm_sub_ps(a, b); }
-  static T mul(T a, T b) { return _mm_mul_ps(a, b); }
-  static T div(T a, T b) { return _mm_div_ps(a, b); }
-  static T lt(T a, T b) { return _mm_cmplt_ps(a, b); }
-  static T gt(T a, T b) { return _mm_cmpgt_ps(a, b); }
-  static T le(T a, T b) { return _mm_cmple_ps(a, b); }
-  static T both(T a, T b) { return _mm_and_ps(a, b); }
-  static T either(T a, T b) { return _mm_or_ps(a, b); }
-  static T select(T mask, T a, T b) { return selectQuad(mask, a, b); }
-  static int bits(T mask) { return _mm_movemask_ps(mask); }
-  static T maskOf(const bool* on) { return quadMask(on); }
-};
+namespace {
 
-// The loops below are written over a vector type V (Sse2). V offers T (the register), kWidth (floats in it), load, store, splat,
-// add, sub, mul, div, lt, gt, le (masks), both, either (and, or), select
-// (mask ? a : b), bits (the sign bits of a mask) and maskOf (from bools).
+const Quad kOne = _mm_set1_ps(1.0f), kTwo = _mm_set1_ps(2.0f), kMinusOne = _mm_set1_ps(-1.0f);
 
-// The plain path of Oscillator::renderWave for triangle and pulse lanes,
-// Q vectors side by side. Every lane computes the point value at c. An
-// interval [p, c] can hold a corner only where it wraps (c < p) or rises
-// across the shape (p < s < c), which every averaged case of wave_samples.h
-// implies; those rare lanes take the sample from the scalar function
-// itself, so that each lane gives exactly what the scalar path would. The
-// triangle's two pieces are chosen before its one division, which gives
-// the same quotient as dividing in each branch. Lanes not rendered here
-// keep their buffer contents when Keep is set.
-template <class V, int Q, bool WriteWraps, bool Keep>
-void renderPhaseLanes(OscillatorLevel& level, int n, float* out, float* wraps) {
-  using Vec = typename V::T;
-  constexpr int w = V::kWidth, stride = Q * w;
-  float p0[kLanes], ph0[kLanes], step0[kLanes], shape0[kLanes], dStep0[kLanes], dShape0[kLanes];
-  for (int l = 0; l < stride; ++l) {
-    const bool on = level.phaseDriven[l];
-    const Oscillator::Ramps& r = level.ramps[l];
-    p0[l] = on ? level.osc[l]->previousPhase : 0.0f;
-    ph0[l] = on ? level.osc[l]->phase : 0.0f;
-    step0[l] = on ? r.step : 0.0f;
-    shape0[l] = on ? r.shape : 0.5f;
-    dStep0[l] = on ? r.dStep : 0.0f;
-    dShape0[l] = on ? r.dShape : 0.0f;
+
+// One quad of the plain path of Oscillator::renderWave for triangle and
+// pulse lanes. Every lane computes the point value at c. An interval
+// [p, c] can hold a corner only where it wraps (c < p) or rises across the
+// shape (p < s < c), which every averaged case of wave_samples.h implies;
+// those rare lanes take the sample from the scalar function itself, so
+// that each lane gives exactly what the scalar path would. The triangle's
+// two pieces are chosen before its one division, which gives the same
+// quotient as dividing in each branch.
+struct PhaseQuad {
+  Quad p, ph, step, shape, dStep, dShape, active, isPulse;
+  const bool* pulse;
+
+  void begin(const OscillatorLevel& level, int first) {
+    float v[6][kQuad];
+    for (int l = 0; l < kQuad; ++l) {
+      const bool on = level.phaseDriven[first + l];
+      const Oscillator::Ramps& r = level.ramps[first + l];
+      v[0][l] = on ? level.osc[first + l]->previousPhase : 0.0f;
+      v[1][l] = on ? level.osc[first + l]->phase : 0.0f;
+      v[2][l] = on ? r.step : 0.0f;
+      v[3][l] = on ? r.shape : 0.5f;
+      v[4][l] = on ? r.dStep : 0.0f;
+      v[5][l] = on ? r.dShape : 0.0f;
+    }
+    p = load(v[0]), ph = load(v[1]), step = load(v[2]), shape = load(v[3]), dStep = load(v[4]), dShape = load(v[5]);
+    active = quadMask(level.phaseDriven + first), isPulse = quadMask(level.pulse + first);
+    pulse = level.pulse + first;
   }
-  Vec p[Q], ph[Q], step[Q], shape[Q], dStep[Q], dShape[Q], active[Q], isPulse[Q];
-  for (int q = 0; q < Q; ++q) {
-    p[q] = V::load(p0 + q * w), ph[q] = V::load(ph0 + q * w);
-    step[q] = V::load(step0 + q * w), shape[q] = V::load(shape0 + q * w);
-    dStep[q] = V::load(dStep0 + q * w), dShape[q] = V::load(dShape0 + q * w);
-    active[q] = V::maskOf(level.phaseDriven + q * w), isPulse[q] = V::maskOf(level.pulse + q * w);
+
+  // The next sample, its wrap into *wrap when WriteWraps; lanes not
+  // rendered here give what *out held when Keep.
+  template <bool WriteWraps, bool Keep>
+  Quad next(const float* out, float* wrap) {
+    Quad c = ph;
+    const Quad wrapped = _mm_cmpgt_ps(c, kOne);
+    c = selectQuad(wrapped, _mm_sub_ps(c, kOne), c);
+    if constexpr (WriteWraps) {
+      const Quad w = selectQuad(wrapped, c, kMinusOne);
+      store(wrap, Keep ? selectQuad(active, w, load(wrap)) : w);
+    }
+    const Quad s = shape;
+    const Quad cBelowS = _mm_cmplt_ps(c, s);
+    const Quad num = selectQuad(cBelowS, _mm_mul_ps(kTwo, c), _mm_mul_ps(kTwo, _mm_sub_ps(kOne, c)));
+    const Quad den = selectQuad(cBelowS, s, _mm_sub_ps(kOne, s));
+    const Quad triangle = _mm_sub_ps(_mm_div_ps(num, den), kOne);
+    const Quad sBelowC = _mm_cmplt_ps(s, c);
+    Quad y = selectQuad(isPulse, selectQuad(sBelowC, kOne, kMinusOne), triangle);
+
+    const Quad rising = _mm_and_ps(_mm_cmplt_ps(p, s), sBelowC);
+    const int corners = _mm_movemask_ps(_mm_and_ps(active, _mm_or_ps(_mm_cmplt_ps(c, p), rising)));
+    if (corners) y = averageCorners(y, c, corners);
+    p = c;
+    ph = _mm_add_ps(c, step);
+    step = _mm_add_ps(step, dStep);
+    shape = _mm_add_ps(s, dShape);
+    return Keep ? selectQuad(active, y, load(out)) : y;
   }
-  const Vec one = V::splat(1.0f), two = V::splat(2.0f), minusOne = V::splat(-1.0f);
 
-  for (int i = 0; i < n; ++i) {
-    for (int q = 0; q < Q; ++q) {
-      float* o = out + at(i, stride, q * w);
-      Vec c = ph[q];
-      const Vec wrapped = V::gt(c, one);
-      c = V::select(wrapped, V::sub(c, one), c);
-      if constexpr (WriteWraps) {
-        float* wr = wraps + at(i, stride, q * w);
-        const Vec wrap = V::select(wrapped, c, minusOne);
-        V::store(wr, Keep ? V::select(active[q], wrap, V::load(wr)) : wrap);
-      }
-      const Vec s = shape[q];
-      const Vec cBelowS = V::lt(c, s);
-      const Vec num = V::select(cBelowS, V::mul(two, c), V::mul(two, V::sub(one, c)));
-      const Vec den = V::select(cBelowS, s, V::sub(one, s));
-      const Vec triangle = V::sub(V::div(num, den), one);
-      const Vec sBelowC = V::lt(s, c);
-      Vec y = V::select(isPulse[q], V::select(sBelowC, one, minusOne), triangle);
+  Quad averageCorners(Quad y, Quad c, int corners) const {
+    float ys[kQuad], ps[kQuad], cs[kQuad], ss[kQuad];
+    store(ys, y), store(ps, p), store(cs, c), store(ss, shape);
+    for (int l = 0; l < kQuad; ++l) {
+      if (!(corners >> l & 1)) continue;
+      ys[l] = pulse[l] ? pulseSample(ps[l], cs[l], ss[l]) : triangleSample(ps[l], cs[l], ss[l]);
+    }
+    return load(ys);
+  }
 
-      const Vec rising = V::both(V::lt(p[q], s), sBelowC);
-      const int corners = V::bits(V::both(active[q], V::either(V::lt(c, p[q]), rising)));
-      if (corners) {
-        float ys[w], ps[w], cs[w], ss[w];
-        V::store(ys, y), V::store(ps, p[q]), V::store(cs, c), V::store(ss, s);
-        for (int l = 0; l < w; ++l) {
-          if (!(corners >> l & 1)) continue;
-          const bool pulse = level.pulse[q * w + l];
-          ys[l] = pulse ? pulseSample(ps[l], cs[l], ss[l]) : triangleSample(ps[l], cs[l], ss[l]);
-        }
-        y = V::load(ys);
-      }
-      V::store(o, Keep ? V::select(active[q], y, V::load(o)) : y);
-      p[q] = c;
-      ph[q] = V::add(c, step[q]);
-      step[q] = V::add(step[q], dStep[q]);
-      shape[q] = V::add(s, dShape[q]);
+  void end(OscillatorLevel& level, int first) const {
+    float pv[kQuad], phv[kQuad];
+    store(pv, p), store(phv, ph);
+    for (int l = 0; l < kQuad; ++l) {
+      if (!level.phaseDriven[first + l]) continue;
+      level.osc[first + l]->previousPhase = pv[l];
+      level.osc[first + l]->phase = phv[l];
     }
   }
+};
 
-  for (int q = 0; q < Q; ++q) V::store(p0 + q * w, p[q]), V::store(ph0 + q * w, ph[q]);
-  for (int l = 0; l < stride; ++l) {
-    if (!level.phaseDriven[l]) continue;
-    level.osc[l]->previousPhase = p0[l];
-    level.osc[l]->phase = ph0[l];
+// One quad of the fold of oscillator k into the mix, as
+// Voice::renderPrepared does it: crossfade A = b*B + c*A, ring modulation
+// A = (c + b*B)*A, any other mode (or no oscillator k) leaves A.
+struct MixQuad {
+  Quad b, c, crossfade, ring;
+
+  void begin(const OscillatorLevel& level, int first) {
+    float bv[kQuad] = {}, cv[kQuad] = {};
+    bool fade[kQuad] = {}, rings[kQuad] = {};
+    for (int l = 0; l < kQuad; ++l) {
+      const Oscillator* osc = level.osc[first + l];
+      if (!osc) continue;
+      bv[l] = osc->params.mixAmount;
+      cv[l] = 1.0f - bv[l];
+      fade[l] = osc->params.mixMode == 0;
+      rings[l] = osc->params.mixMode == 1;
+    }
+    b = load(bv), c = load(cv), crossfade = quadMask(fade), ring = quadMask(rings);
   }
+
+  Quad apply(Quad a, Quad o) const {
+    const Quad faded = _mm_add_ps(_mm_mul_ps(b, o), _mm_mul_ps(c, a));
+    const Quad ringed = _mm_mul_ps(_mm_add_ps(c, _mm_mul_ps(b, o)), a);
+    return selectQuad(crossfade, faded, selectQuad(ring, ringed, a));
+  }
+};
+
+// One quad of the filter of Filter::process followed by the amplitude of
+// Voice::renderPrepared in one pass: both are chains through every
+// sample, so the more quads step side by side, the more of their latency
+// overlaps. (Folding the last oscillator level into the same pass was
+// tried and measured slower: its state no longer fits the registers.)
+struct FilterQuad {
+  Quad f, df, gain, damp, low, band, now, step, smoothed;
+  Quad lowPass, highPass, bandPass, notch;
+
+  void begin(const VoiceLanes::Effects& e, int first) {
+    f = load(e.f + first), df = load(e.df + first), gain = load(e.gain + first), damp = load(e.damp + first);
+    low = load(e.low + first), band = load(e.band + first);
+    now = load(e.now + first), step = load(e.step + first), smoothed = load(e.smoothed + first);
+    lowPass = quadMask(e.modes[0] + first), highPass = quadMask(e.modes[1] + first);
+    bandPass = quadMask(e.modes[2] + first), notch = quadMask(e.modes[3] + first);
+  }
+
+  Quad next(Quad x) {
+    low = _mm_add_ps(low, _mm_mul_ps(f, band));
+    const Quad high = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(gain, x), low), _mm_mul_ps(damp, band));
+    band = _mm_add_ps(band, _mm_mul_ps(f, high));
+    const Quad filtered =
+        selectQuad(lowPass, low,
+                   selectQuad(highPass, high, selectQuad(bandPass, band, selectQuad(notch, _mm_add_ps(low, high), x))));
+    f = _mm_add_ps(f, df);
+    smoothed = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.95f), smoothed), _mm_mul_ps(_mm_set1_ps(0.05f), now));
+    now = _mm_add_ps(now, step);
+    return _mm_mul_ps(filtered, smoothed);
+  }
+
+  void end(VoiceLanes::Effects& e, int first) const {
+    store(e.low + first, low), store(e.band + first, band), store(e.smoothed + first, smoothed);
+  }
+};
+
+// The loops, Q quads a sample.
+
+template <int Q, bool WriteWraps, bool Keep>
+void renderPhase(OscillatorLevel& level, int n, float* out, float* wraps) {
+  constexpr int stride = Q * kQuad;
+  PhaseQuad quads[Q];
+  for (int q = 0; q < Q; ++q) quads[q].begin(level, q * kQuad);
+  for (int i = 0; i < n; ++i) {
+    for (int q = 0; q < Q; ++q) {
+      float* o = out + at(i, stride, q * kQuad);
+      store(o, quads[q].template next<WriteWraps, Keep>(o, wraps + at(i, stride, q * kQuad)));
+    }
+  }
+  for (int q = 0; q < Q; ++q) quads[q].end(level, q * kQuad);
 }
 
-
-template <class V, int Q>
-void renderPhaseLanes(OscillatorLevel& level, int n, float* out, float* wraps, bool writeWraps, bool keep) {
+template <int Q>
+void renderPhase(OscillatorLevel& level, int n, float* out, float* wraps, bool writeWraps, bool keep) {
   if (writeWraps) {
-    keep ? renderPhaseLanes<V, Q, true, true>(level, n, out, wraps)
-         : renderPhaseLanes<V, Q, true, false>(level, n, out, wraps);
+    keep ? renderPhase<Q, true, true>(level, n, out, wraps) : renderPhase<Q, true, false>(level, n, out, wraps);
   } else {
-    keep ? renderPhaseLanes<V, Q, false, true>(level, n, out, wraps)
-         : renderPhaseLanes<V, Q, false, false>(level, n, out, wraps);
+    keep ? renderPhase<Q, false, true>(level, n, out, wraps) : renderPhase<Q, false, false>(level, n, out, wraps);
   }
 }
 
-// The filter of Filter::process and the amplitude of Voice::renderPrepared
-// in one pass: both are chains through every sample, and with Q vectors of voices
-// side by side their latencies overlap. The finished samples replace the
-// mix.
-template <class V, int Q>
-void filterAndAmplify(EffectLanes& e, int n, float* mix) {
-  using Vec = typename V::T;
-  constexpr int w = V::kWidth, stride = Q * w;
-  Vec f[Q], low[Q], band[Q], now[Q], smoothed[Q], df[Q], gain[Q], damp[Q], step[Q];
-  Vec lowPass[Q], highPass[Q], bandPass[Q], notch[Q];
-  for (int q = 0; q < Q; ++q) {
-    const int l = q * w;
-    f[q] = V::load(e.f + l), low[q] = V::load(e.low + l), band[q] = V::load(e.band + l);
-    now[q] = V::load(e.now + l), smoothed[q] = V::load(e.smoothed + l);
-    df[q] = V::load(e.df + l), gain[q] = V::load(e.gain + l), damp[q] = V::load(e.damp + l), step[q] = V::load(e.step + l);
-    lowPass[q] = V::maskOf(e.modes[0] + l), highPass[q] = V::maskOf(e.modes[1] + l);
-    bandPass[q] = V::maskOf(e.modes[2] + l), notch[q] = V::maskOf(e.modes[3] + l);
-  }
-  const Vec keep = V::splat(0.95f), take = V::splat(0.05f);
-  for (int i = 0; i < n; ++i) {
-    for (int q = 0; q < Q; ++q) {
-      float* a = mix + at(i, stride, q * w);
-      const Vec x = V::load(a);
-      low[q] = V::add(low[q], V::mul(f[q], band[q]));
-      const Vec high = V::sub(V::sub(V::mul(gain[q], x), low[q]), V::mul(damp[q], band[q]));
-      band[q] = V::add(band[q], V::mul(f[q], high));
-      const Vec filtered = V::select(
-          lowPass[q], low[q],
-          V::select(highPass[q], high, V::select(bandPass[q], band[q], V::select(notch[q], V::add(low[q], high), x))));
-      f[q] = V::add(f[q], df[q]);
-      smoothed[q] = V::add(V::mul(keep, smoothed[q]), V::mul(take, now[q]));
-      V::store(a, V::mul(filtered, smoothed[q]));
-      now[q] = V::add(now[q], step[q]);
-    }
-  }
-  for (int q = 0; q < Q; ++q) {
-    const int l = q * w;
-    V::store(e.low + l, low[q]), V::store(e.band + l, band[q]), V::store(e.smoothed + l, smoothed[q]);
-  }
-}
-
-
-
-// Oscillator k of every lane folded into that lane's mix, as
-// Voice::renderPrepared does: crossfade A = b*B + c*A, ring A = (c + b*B)*A.
 template <int Q>
 void mixLevel(const OscillatorLevel& level, int n, const float* out, float* mix) {
   constexpr int stride = Q * kQuad;
-  float b[kLanes] = {}, c[kLanes] = {};
-  bool crossfade[kLanes] = {}, ring[kLanes] = {};
-  for (int l = 0; l < stride; ++l) {
-    if (!level.osc[l]) continue;
-    b[l] = level.osc[l]->params.mixAmount;
-    c[l] = 1.0f - b[l];
-    crossfade[l] = level.osc[l]->params.mixMode == 0;
-    ring[l] = level.osc[l]->params.mixMode == 1;
-  }
-  Quad vb[Q], vc[Q], isCrossfade[Q], isRing[Q];
-  for (int q = 0; q < Q; ++q) {
-    vb[q] = load(b + q * kQuad), vc[q] = load(c + q * kQuad);
-    isCrossfade[q] = quadMask(crossfade + q * kQuad), isRing[q] = quadMask(ring + q * kQuad);
-  }
+  MixQuad quads[Q];
+  for (int q = 0; q < Q; ++q) quads[q].begin(level, q * kQuad);
   for (int i = 0; i < n * stride; i += stride) {
     for (int q = 0; q < Q; ++q) {
-      const Quad x = load(mix + i + q * kQuad), y = load(out + i + q * kQuad);
-      const Quad faded = _mm_add_ps(_mm_mul_ps(vb[q], y), _mm_mul_ps(vc[q], x));
-      const Quad ringed = _mm_mul_ps(_mm_add_ps(vc[q], _mm_mul_ps(vb[q], y)), x);
-      store(mix + i + q * kQuad, selectQuad(isCrossfade[q], faded, selectQuad(isRing[q], ringed, x)));
+      float* a = mix + i + q * kQuad;
+      store(a, quads[q].apply(load(a), load(out + i + q * kQuad)));
     }
   }
+}
+
+// The finished samples replace the mix.
+template <int Q>
+void filterAndAmplify(VoiceLanes::Effects& e, int n, float* mix) {
+  constexpr int stride = Q * kQuad;
+  FilterQuad quads[Q];
+  for (int q = 0; q < Q; ++q) quads[q].begin(e, q * kQuad);
+  for (int i = 0; i < n; ++i) {
+    for (int q = 0; q < Q; ++q) {
+      float* a = mix + at(i, stride, q * kQuad);
+      store(a, quads[q].next(load(a)));
+    }
+  }
+  for (int q = 0; q < Q; ++q) quads[q].end(e, q * kQuad);
 }
 
 // The finished lanes into their outputs, voice after voice as the scalar
@@ -267,16 +282,18 @@ void addLanes(const float* y, int n, float* const* outs, int count) {
 }
 
 // The filter states and smoothed amplitudes back into the voices.
-void storeEffectState(Voice* const* voices, int count, const EffectLanes& e) {
+void storeEffectState(Voice* const* voices, int count, const VoiceLanes::Effects& e) {
   for (int l = 0; l < count; ++l) {
     Voice& v = *voices[l];
-    if (v.effects.size() == 1 && v.effects[0]->unitType == UnitFilter) {
+    if (e.filtered[l]) {
       Filter& filter = static_cast<Filter&>(*v.effects[0]);
       filter.low = e.low[l], filter.band = e.band[l];
     }
     v.smoothedAmplitude = e.smoothed[l];
   }
 }
+
+
 
 }  // namespace
 
@@ -302,9 +319,55 @@ void VoiceLanes::leaveSharedBuffers(SynthScratch& scratch, int lane) const {
 
 void VoiceLanes::render(Voice* const* voices, float* const* outs, int count, bool writeWraps) {
   stride_ = count > kQuad ? 2 * kQuad : kQuad;
+  Effects e;
+  setUpEffects(voices, count, e);
   renderSteppedNoise(voices, count);
   renderOscillators(voices, count, writeWraps);
-  renderEffects(voices, outs, count);
+  renderEffects(voices, count, e);
+  if (stride_ == kQuad) {
+    addLanes<1>(mix_.data(), n_, outs, count);
+  } else {
+    addLanes<2>(mix_.data(), n_, outs, count);
+  }
+  storeEffectState(voices, count, e);
+}
+
+// Each lane's filter coefficients and amplitude ramp, from the modulators
+// that ticked before the block.
+void VoiceLanes::setUpEffects(Voice* const* voices, int count, Effects& e) const {
+  for (int l = 0; l < count; ++l) {
+    const Voice& v = *voices[l];
+    if (v.effects.size() == 1 && v.effects[0]->unitType == UnitFilter) {
+      const Filter& filter = static_cast<const Filter&>(*v.effects[0]);
+      const Filter::Block block = filter.block();
+      e.filtered[l] = true;
+      e.f[l] = block.f, e.df[l] = block.df, e.gain[l] = block.gain, e.damp[l] = block.damp;
+      e.low[l] = filter.low, e.band[l] = filter.band;
+      const int mode = filter.params.mode;
+      if (mode >= 0 && mode < 4) e.modes[mode][l] = true;
+    } else if (!v.effects.empty()) {
+      e.apart[l] = true;
+    }
+    const Modulator& amplitude = *v.modulators.entries[0];
+    e.now[l] = amplitude.value;
+    e.step[l] = (amplitude.next - e.now[l]) / static_cast<float>(n_);
+    e.smoothed[l] = v.smoothedAmplitude;
+  }
+}
+
+// The chains that run apart, then filter and amplitude over the mix.
+void VoiceLanes::renderEffects(Voice* const* voices, int count, Effects& e) {
+  for (int l = 0; l < count; ++l) {
+    if (!e.apart[l]) continue;
+    deinterleave(mix_, l, laneMix_);
+    for (auto& effect : voices[l]->effects) effect->process(laneMix_.data());
+    interleave(laneMix_, l, mix_);
+  }
+  if (stride_ == kQuad) {
+    filterAndAmplify<1>(e, n_, mix_.data());
+  } else {
+    filterAndAmplify<2>(e, n_, mix_.data());
+  }
 }
 
 // The stepped-noise oscillators step one synth-wide counter, so they run
@@ -363,21 +426,13 @@ void VoiceLanes::renderOscillators(Voice* const* voices, int count, bool writeWr
       anyPhaseDriven = anyPhaseDriven || level.phaseDriven[l];
       keep = keep || !level.phaseDriven[l];
     }
-    if (anyPhaseDriven) {
-      float* out = output_.data();
-      float* wraps = wraps_.data();
-      if (wide) {
-        renderPhaseLanes<Sse2, 2>(level, n, out, wraps, wrapsWanted, keep);
-      } else {
-        renderPhaseLanes<Sse2, 1>(level, n, out, wraps, wrapsWanted, keep);
-      }
-    }
+    // Lanes whose oscillator renders on its own go first; the phase lanes
+    // leave their outputs alone.
     for (int l = 0; l < count; ++l) {
       if (level.ahead[l]) {
         const float* noise = noise_.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(n);
         for (int i = 0; i < n; ++i) output_[at(i, stride_, l)] = noise[i];
       }
-      if (level.phaseDriven[l] && level.sine[l]) Oscillator::bendToSine(output_.data() + l, n, stride_);
       if (!level.alone[l]) continue;
       deinterleave(output_, l, laneOutput_);
       deinterleave(wraps_, l, laneWraps_);
@@ -385,55 +440,27 @@ void VoiceLanes::renderOscillators(Voice* const* voices, int count, bool writeWr
       interleave(laneOutput_, l, output_);
       interleave(laneWraps_, l, wraps_);
     }
+
+    float* out = output_.data();
+    if (anyPhaseDriven) {
+      if (wide) {
+        renderPhase<2>(level, n, out, wraps_.data(), wrapsWanted, keep);
+      } else {
+        renderPhase<1>(level, n, out, wraps_.data(), wrapsWanted, keep);
+      }
+    }
     for (int l = 0; l < count; ++l) {
+      if (level.phaseDriven[l] && level.sine[l]) Oscillator::bendToSine(out + l, n, stride_);
       if (level.osc[l]) level.osc[l]->endBlock();
     }
-
     if (k == 0) {
       std::copy(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(at(n, stride_, 0)), mix_.begin());
     } else if (wide) {
-      mixLevel<2>(level, n, output_.data(), mix_.data());
+      mixLevel<2>(level, n, out, mix_.data());
     } else {
-      mixLevel<1>(level, n, output_.data(), mix_.data());
+      mixLevel<1>(level, n, out, mix_.data());
     }
   }
 }
-
-// Effects and amplitude. A lane whose chain is one filter runs it fused
-// with the amplitude smoothing; any other chain runs through the scalar
-// effects first and then only takes the amplitude.
-void VoiceLanes::renderEffects(Voice* const* voices, float* const* outs, int count) {
-  const int n = n_;
-  EffectLanes e;
-  for (int l = 0; l < count; ++l) {
-    Voice& v = *voices[l];
-    if (v.effects.size() == 1 && v.effects[0]->unitType == UnitFilter) {
-      const Filter* filter = static_cast<const Filter*>(v.effects[0].get());
-      const Filter::Block block = filter->block();
-      e.f[l] = block.f, e.df[l] = block.df, e.gain[l] = block.gain, e.damp[l] = block.damp;
-      e.low[l] = filter->low, e.band[l] = filter->band;
-      const int mode = filter->params.mode;
-      if (mode >= 0 && mode < 4) e.modes[mode][l] = true;
-    } else if (!v.effects.empty()) {
-      deinterleave(mix_, l, laneMix_);
-      for (auto& effect : v.effects) effect->process(laneMix_.data());
-      interleave(laneMix_, l, mix_);
-    }
-    const Modulator& amplitude = *v.modulators.entries[0];
-    e.now[l] = amplitude.value;
-    e.step[l] = (amplitude.next - e.now[l]) / static_cast<float>(n);
-    e.smoothed[l] = v.smoothedAmplitude;
-  }
-
-  if (stride_ == kQuad) {
-    filterAndAmplify<Sse2, 1>(e, n, mix_.data());
-    addLanes<1>(mix_.data(), n, outs, count);
-    return storeEffectState(voices, count, e);
-  }
-  filterAndAmplify<Sse2, 2>(e, n, mix_.data());
-  addLanes<2>(mix_.data(), n, outs, count);
-  storeEffectState(voices, count, e);
-}
-
 
 #endif

@@ -60,10 +60,14 @@ class VoiceLanes {
   // the voice of `lane` in the last render.
   void leaveSharedBuffers(SynthScratch& scratch, int lane) const;
 
+  // Each lane's filter and amplitude for one block (in voice_lanes.cpp).
+  struct Effects;
+
  private:
+  void setUpEffects(Voice* const* voices, int count, Effects& e) const;
   void renderSteppedNoise(Voice* const* voices, int count);
   void renderOscillators(Voice* const* voices, int count, bool writeWraps);
-  void renderEffects(Voice* const* voices, float* const* outs, int count);
+  void renderEffects(Voice* const* voices, int count, Effects& e);
   void deinterleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
   void interleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
 
