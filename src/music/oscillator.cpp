@@ -1,5 +1,6 @@
 #include "music/oscillator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -61,10 +62,10 @@ void Oscillator::glide() {
 // Park-Miller minimal standard generator, seed = 16807*seed mod (2^31 - 1),
 // with Schrage's factorisation so that no product leaves 32 bits. Returns
 // the seed scaled to -1..1.
-float Oscillator::noise() {
-  noiseSeed = 16807 * (noiseSeed % 127773) - 2836 * (noiseSeed / 127773);
-  if (noiseSeed < 0) noiseSeed += 2147483647;
-  return static_cast<float>(noiseSeed) * kNoiseScale - 1.0f;
+float Oscillator::nextNoise(std::int32_t& seed) {
+  seed = 16807 * (seed % 127773) - 2836 * (seed / 127773);
+  if (seed < 0) seed += 2147483647;
+  return static_cast<float>(seed) * kNoiseScale - 1.0f;
 }
 
 // Cycle noise restarts its sequence at every cycle, so it repeats at the
@@ -146,6 +147,38 @@ void Oscillator::bendToSine(float* samples, int count, int stride) {
   for (int i = 0; i < count; ++i) {
     float& y = samples[static_cast<std::ptrdiff_t>(i) * stride];
     y = pmath::sin(((y + 1.0f) * 0.5f - 0.5f) * kPi);
+  }
+}
+
+void Oscillator::renderCycleNoiseTogether(Oscillator* const* oscillators, Ramps* ramps, const int* lanes, int count,
+                                          int n, float* out, float* wrap, int stride) {
+  constexpr int kMax = 8;
+  float p[kMax], ph[kMax];
+  std::int32_t seed[kMax];
+  count = std::min(count, kMax);
+  for (int j = 0; j < count; ++j) {
+    p[j] = oscillators[j]->previousPhase, ph[j] = oscillators[j]->phase, seed[j] = oscillators[j]->noiseSeed;
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < count; ++j) {
+      Ramps& r = ramps[j];
+      const std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(lanes[j]);
+      float c = ph[j];
+      if (c > 1.0f) {
+        c -= 1.0f;
+        wrap[at] = c;
+        seed[j] = truncToInt(r.shape * kCycleSeedScale);
+      } else {
+        wrap[at] = -1.0f;
+      }
+      out[at] = nextNoise(seed[j]);
+      p[j] = c;
+      ph[j] = c + r.step;
+      r.advance();
+    }
+  }
+  for (int j = 0; j < count; ++j) {
+    oscillators[j]->previousPhase = p[j], oscillators[j]->phase = ph[j], oscillators[j]->noiseSeed = seed[j];
   }
 }
 

@@ -80,6 +80,12 @@ class Oscillator : public SynthUnit {
   void endBlock() { glide(); }
   // The sine bend y -> sin(pi*y/2) over count samples `stride` apart.
   static void bendToSine(float* samples, int count, int stride);
+  // Plain-path cycle noise of several oscillators side by side, each as
+  // renderWave would render it alone: oscillator j writes sample i and its
+  // wrap at i*stride + lanes[j]. Their generators are serial chains, so
+  // interleaving them lets the chains overlap.
+  static void renderCycleNoiseTogether(Oscillator* const* oscillators, Ramps* ramps, const int* lanes, int count,
+                                       int n, float* out, float* wrap, int stride);
 
   Params params;
   float currentStep = 0.0f;  // phase increment per sample
@@ -91,7 +97,8 @@ class Oscillator : public SynthUnit {
 
  private:
   void glide();
-  float noise();
+  static float nextNoise(std::int32_t& seed);
+  float noise() { return nextNoise(noiseSeed); }
   void reseed(float shape);
   template <int Wave>
   float sampleAt(float p, float c, float s);

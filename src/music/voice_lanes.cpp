@@ -427,18 +427,30 @@ void VoiceLanes::renderOscillators(Voice* const* voices, int count, bool writeWr
       keep = keep || !level.phaseDriven[l];
     }
     // Lanes whose oscillator renders on its own go first; the phase lanes
-    // leave their outputs alone.
+    // leave their outputs alone. Plain cycle noise renders in place, all
+    // such lanes together.
+    Oscillator* noises[kLanes];
+    Oscillator::Ramps noiseRamps[kLanes];
+    int noiseLanes[kLanes], noiseCount = 0;
     for (int l = 0; l < count; ++l) {
       if (level.ahead[l]) {
         const float* noise = noise_.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(n);
         for (int i = 0; i < n; ++i) output_[at(i, stride_, l)] = noise[i];
       }
       if (!level.alone[l]) continue;
+      if (level.osc[l]->params.waveform == 5 && !level.ramps[l].modulated) {
+        noises[noiseCount] = level.osc[l], noiseRamps[noiseCount] = level.ramps[l], noiseLanes[noiseCount++] = l;
+        continue;
+      }
       deinterleave(output_, l, laneOutput_);
       deinterleave(wraps_, l, laneWraps_);
       level.osc[l]->renderWave(n, level.ramps[l], laneOutput_.data(), laneWraps_.data(), true);
       interleave(laneOutput_, l, output_);
       interleave(laneWraps_, l, wraps_);
+    }
+    if (noiseCount) {
+      Oscillator::renderCycleNoiseTogether(noises, noiseRamps, noiseLanes, noiseCount, n, output_.data(), wraps_.data(),
+                                           stride_);
     }
 
     float* out = output_.data();
