@@ -40,18 +40,45 @@ void Delay::resizeBlock(int n) {
   }
 }
 
+namespace {
+// One side's block: the read block takes its feedback, the input goes into
+// the write block, the read block and the dry input go out. Each sample
+// touches index i of each block only.
+void delayBlock(float* read, const float* fed, float* write, const float* in, float* out, int n, float feedback,
+                float wet, float dry) {
+  for (int i = 0; i < n; ++i) {
+    const float x = in[i];
+    read[i] += fed[i] * feedback;
+    write[i] = x;
+    out[i] += read[i] * wet + dry * x;
+  }
+}
+
+// The same when no two of the blocks are one (delay and distance not 0,
+// output apart from input), which lets the compiler vectorize it.
+void delayDistinctBlocks(float* __restrict read, const float* __restrict fed, float* __restrict write,
+                         const float* __restrict in, float* __restrict out, int n, float feedback, float wet,
+                         float dry) {
+  for (int i = 0; i < n; ++i) {
+    const float x = in[i];
+    const float y = read[i] + fed[i] * feedback;
+    read[i] = y;
+    write[i] = x;
+    out[i] += y * wet + dry * x;
+  }
+}
+}  // namespace
+
 void Delay::processSide(Ring& ring, const Side& side, const float* in, float* out) {
   const int n = blockSize;
   float* base = ring.samples.data();
   float* read = base + static_cast<std::size_t>(ring.read) * n;
   float* fed = base + static_cast<std::size_t>(ring.feedback) * n;
   float* write = base + static_cast<std::size_t>(ring.write) * n;
-  const float dry = params.dry;
-  for (int i = 0; i < n; ++i) {
-    const float x = in[i];
-    read[i] += fed[i] * side.feedback;
-    write[i] = x;
-    out[i] += read[i] * side.wet + dry * x;
+  if (read != fed && read != write && fed != write && in != out) {
+    delayDistinctBlocks(read, fed, write, in, out, n, side.feedback, side.wet, params.dry);
+  } else {
+    delayBlock(read, fed, write, in, out, n, side.feedback, side.wet, params.dry);
   }
   for (std::int32_t* index : {&ring.write, &ring.read, &ring.feedback}) {
     if (++*index > ring.top) *index = 0;

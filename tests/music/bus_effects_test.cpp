@@ -34,6 +34,34 @@ TEST(DelayTest, ImpulseEchoesEveryDistance) {
   EXPECT_EQ(right, wantR);
 }
 
+// A delay or distance of 0 makes two of the three ring blocks one. Delay
+// 0: the input overwrites the block it reads, so it comes out at once at
+// wet + dry and never echoes. Distance 0: the read block is its own
+// feedback block, so the one echo comes back scaled by 1 + feedback.
+TEST(DelayTest, ZeroDelayOrDistanceSharesARingBlock) {
+  struct Case {
+    std::uint8_t delay, distance;
+    std::vector<std::pair<int, float>> impulseResponse;  // block, level
+  } cases[] = {{0, 4, {{0, 1.0f}}}, {4, 0, {{0, 0.5f}, {4, 0.75f}}}, {0, 0, {{0, 1.0f}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "delay " << int(c.delay) << " distance " << int(c.distance));
+    Delay d;
+    d.params.left = d.params.right = {c.delay, c.distance, 0.5f, 0.5f};
+    d.params.dry = 0.5f;
+    d.update();
+    d.resizeBlock(kBlock);
+    std::vector<float> left, want(16 * kBlock, 0.0f);
+    for (int b = 0; b < 16; ++b) {
+      std::vector<float> in(kBlock, 0.0f), outL(kBlock, 0.0f), outR(kBlock, 0.0f);
+      if (b == 0) in[0] = 1.0f;
+      d.process(in.data(), in.data(), outL.data(), outR.data());
+      left.insert(left.end(), outL.begin(), outL.end());
+    }
+    for (const auto& [block, level] : c.impulseResponse) want[static_cast<std::size_t>(block) * kBlock] = level;
+    EXPECT_EQ(left, want);
+  }
+}
+
 TEST(ChorusTest, InterpolatingTapsAddAtUnitLevelWhateverTheWet) {
   Chorus c;  // wet -1, dry 0
   c.params.feedback = 0.0f;
