@@ -197,6 +197,7 @@ void Chorus::processInterpolating(const float* inL, const float* inR, float* out
 }
 
 void Chorus::processPlain(const float* inL, const float* inR, float* outL, float* outR) {
+  // The nearest the plain tap comes to the sample being written.
   constexpr float kMinTap = 25.0f;
   const int n = blockSize;
   const std::uint32_t len = static_cast<std::uint32_t>(ringLength_);

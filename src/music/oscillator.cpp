@@ -11,14 +11,20 @@
 
 namespace {
 
-// 2^(note/12) * 22.5 Hz as a phase increment at 44,100 Hz, in the factors
-// the synthesizer uses.
+// A note's phase increment is 2^(note/12) * 22.5 Hz / 44,100 Hz, in the
+// factors the synthesizer uses: 1/12 rounded to float, note 0 at 22.5 Hz
+// (so note 51 at ratio 1 is 428 Hz), one sample period.
 constexpr float kSemitone = 0.083333336f;
 constexpr float kBaseFrequency = 22.5f;
 constexpr float kSamplePeriod = 0.000022675737f;
 constexpr float kPi = 3.14159265f;
+// The noise generator's seed runs over 1..2^31 - 2; 2^-30 maps it to 0..2,
+// less 1 to -1..1.
 constexpr float kNoiseScale = 1.0f / 1073741824.0f;  // 2^-30
-constexpr float kCycleSeedScale = 134217728.0f;      // 2^27
+// Cycle noise reseeds from its shape (0..1) scaled to 0..2^27, so nearby
+// shapes still pick unrelated sequences.
+constexpr float kCycleSeedScale = 134217728.0f;  // 2^27
+// Stepped noise turns its shape (0..1) into an 8-bit hold mask.
 constexpr int kNoiseStepRange = 255;
 
 // Float to int by truncation, saturating instead of overflowing for the
