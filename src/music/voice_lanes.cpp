@@ -47,17 +47,6 @@ constexpr std::size_t kNoNoise = ~std::size_t{0};
 
 }  // namespace
 
-// Per lane, the one filter of its chain (or nothing: the lane then passes
-// through with f = 0) and the amplitude ramp.
-struct VoiceLanes::Effects {
-  float f[kLanes] = {}, df[kLanes] = {}, gain[kLanes] = {}, damp[kLanes] = {};
-  float low[kLanes] = {}, band[kLanes] = {};
-  float now[kLanes] = {}, step[kLanes] = {}, smoothed[kLanes] = {};
-  bool modes[4][kLanes] = {};
-  bool filtered[kLanes] = {};  // the chain is this one filter
-  bool apart[kLanes] = {};     // any other chain but none: the scalar effects
-};
-
 namespace {
 
 const Quad kOne = _mm_set1_ps(1.0f), kTwo = _mm_set1_ps(2.0f), kMinusOne = _mm_set1_ps(-1.0f);
@@ -169,19 +158,28 @@ struct MixQuad {
   }
 };
 
-// One quad of the filter of Filter::process followed by the amplitude of
-// Voice::renderPrepared in one pass: both are chains through every
-// sample, so the more quads step side by side, the more of their latency
-// overlaps. (Folding the last oscillator level into the same pass was
-// tried and measured slower: its state no longer fits the registers.)
+// Effect e of every lane's chain: a filter, a clip or soft distortion, or
+// nothing to do in the lanes (no effect e, or one that runs apart).
+struct EffectLevel {
+  Filter* filters[kLanes] = {};
+  float f[kLanes] = {}, df[kLanes] = {}, gain[kLanes] = {}, damp[kLanes] = {};
+  float low[kLanes] = {}, band[kLanes] = {};
+  bool modes[4][kLanes] = {};
+  float shapeGain[kLanes] = {}, gainLevel[kLanes] = {}, level[kLanes] = {}, negLevel[kLanes] = {};
+  bool clip[kLanes] = {}, soft[kLanes] = {};
+  bool anyFilter = false, anyDistortion = false;
+};
+
+// One quad of the filter of Filter::process (the state-variable filter,
+// see voice_effects.h). A chain through every sample: the more quads step
+// side by side, the more of its latency overlaps.
 struct FilterQuad {
-  Quad f, df, gain, damp, low, band, now, step, smoothed;
+  Quad f, df, gain, damp, low, band;
   Quad lowPass, highPass, bandPass, notch;
 
-  void begin(const VoiceLanes::Effects& e, int first) {
+  void begin(const EffectLevel& e, int first) {
     f = load(e.f + first), df = load(e.df + first), gain = load(e.gain + first), damp = load(e.damp + first);
     low = load(e.low + first), band = load(e.band + first);
-    now = load(e.now + first), step = load(e.step + first), smoothed = load(e.smoothed + first);
     lowPass = quadMask(e.modes[0] + first), highPass = quadMask(e.modes[1] + first);
     bandPass = quadMask(e.modes[2] + first), notch = quadMask(e.modes[3] + first);
   }
@@ -190,17 +188,45 @@ struct FilterQuad {
     low = _mm_add_ps(low, _mm_mul_ps(f, band));
     const Quad high = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(gain, x), low), _mm_mul_ps(damp, band));
     band = _mm_add_ps(band, _mm_mul_ps(f, high));
-    const Quad filtered =
-        selectQuad(lowPass, low,
-                   selectQuad(highPass, high, selectQuad(bandPass, band, selectQuad(notch, _mm_add_ps(low, high), x))));
     f = _mm_add_ps(f, df);
-    smoothed = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.95f), smoothed), _mm_mul_ps(_mm_set1_ps(0.05f), now));
-    now = _mm_add_ps(now, step);
-    return _mm_mul_ps(filtered, smoothed);
+    return selectQuad(lowPass, low,
+                      selectQuad(highPass, high, selectQuad(bandPass, band, selectQuad(notch, _mm_add_ps(low, high), x))));
   }
 
-  void end(VoiceLanes::Effects& e, int first) const {
-    store(e.low + first, low), store(e.band + first, band), store(e.smoothed + first, smoothed);
+  void end(EffectLevel& e, int first) const { store(e.low + first, low), store(e.band + first, band); }
+};
+
+// One quad of Distortion::process's clip (mode 0) and soft shaper (mode 1).
+struct DistortionQuad {
+  Quad shapeGain, gainLevel, level, negLevel, clip, soft;
+
+  void begin(const EffectLevel& e, int first) {
+    shapeGain = load(e.shapeGain + first), gainLevel = load(e.gainLevel + first);
+    level = load(e.level + first), negLevel = load(e.negLevel + first);
+    clip = quadMask(e.clip + first), soft = quadMask(e.soft + first);
+  }
+
+  Quad next(Quad x) const {
+    Quad clipped = _mm_mul_ps(gainLevel, x);
+    clipped = selectQuad(_mm_cmpgt_ps(clipped, level), level, clipped);
+    clipped = selectQuad(_mm_cmplt_ps(clipped, negLevel), negLevel, clipped);
+    const Quad b = _mm_mul_ps(shapeGain, x), b2 = _mm_mul_ps(b, b);
+    const Quad num = _mm_mul_ps(_mm_mul_ps(level, b), _mm_add_ps(_mm_mul_ps(_mm_set1_ps(12.0f), b2), _mm_set1_ps(144.0f)));
+    const Quad den =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(b2, b2), _mm_mul_ps(_mm_set1_ps(60.0f), b2)), _mm_set1_ps(144.0f));
+    return selectQuad(clip, clipped, selectQuad(soft, _mm_div_ps(num, den), x));
+  }
+};
+
+// One quad of Voice::renderPrepared's amplitude: the envelope's ramp,
+// smoothed per sample by s = 0.95*s + 0.05*level.
+struct AmplitudeQuad {
+  Quad now, step, smoothed;
+
+  Quad next(Quad x) {
+    smoothed = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.95f), smoothed), _mm_mul_ps(_mm_set1_ps(0.05f), now));
+    now = _mm_add_ps(now, step);
+    return _mm_mul_ps(x, smoothed);
   }
 };
 
@@ -242,19 +268,50 @@ void mixLevel(const OscillatorLevel& level, int n, const float* out, float* mix)
   }
 }
 
-// The finished samples replace the mix.
-template <int Q>
-void filterAndAmplify(VoiceLanes::Effects& e, int n, float* mix) {
+// A step over the mix, in place, Q quads a sample: the quads of one kind
+// stepping together.
+template <int Q, class Step>
+void stepMix(Step (&quads)[Q], int n, float* mix) {
   constexpr int stride = Q * kQuad;
-  FilterQuad quads[Q];
-  for (int q = 0; q < Q; ++q) quads[q].begin(e, q * kQuad);
   for (int i = 0; i < n; ++i) {
     for (int q = 0; q < Q; ++q) {
       float* a = mix + at(i, stride, q * kQuad);
       store(a, quads[q].next(load(a)));
     }
   }
+}
+
+template <int Q>
+void filterLevel(EffectLevel& e, int n, float* mix) {
+  FilterQuad quads[Q];
+  for (int q = 0; q < Q; ++q) quads[q].begin(e, q * kQuad);
+  stepMix<Q>(quads, n, mix);
   for (int q = 0; q < Q; ++q) quads[q].end(e, q * kQuad);
+}
+
+template <int Q>
+void distortionLevel(const EffectLevel& e, int n, float* mix) {
+  DistortionQuad quads[Q];
+  for (int q = 0; q < Q; ++q) quads[q].begin(e, q * kQuad);
+  stepMix<Q>(quads, n, mix);
+}
+
+template <int Q>
+void amplify(Voice* const* voices, int count, int n, float* mix) {
+  float now[kLanes] = {}, step[kLanes] = {}, smoothed[kLanes] = {};
+  for (int l = 0; l < count; ++l) {
+    const Modulator& amplitude = *voices[l]->modulators.entries[0];
+    now[l] = amplitude.value;
+    step[l] = (amplitude.next - now[l]) / static_cast<float>(n);
+    smoothed[l] = voices[l]->smoothedAmplitude;
+  }
+  AmplitudeQuad quads[Q];
+  for (int q = 0; q < Q; ++q) {
+    quads[q] = {load(now + q * kQuad), load(step + q * kQuad), load(smoothed + q * kQuad)};
+  }
+  stepMix<Q>(quads, n, mix);
+  for (int q = 0; q < Q; ++q) store(smoothed + q * kQuad, quads[q].smoothed);
+  for (int l = 0; l < count; ++l) voices[l]->smoothedAmplitude = smoothed[l];
 }
 
 // The finished lanes into their outputs, voice after voice as the scalar
@@ -281,20 +338,6 @@ void addLanes(const float* y, int n, float* const* outs, int count) {
   }
 }
 
-// The filter states and smoothed amplitudes back into the voices.
-void storeEffectState(Voice* const* voices, int count, const VoiceLanes::Effects& e) {
-  for (int l = 0; l < count; ++l) {
-    Voice& v = *voices[l];
-    if (e.filtered[l]) {
-      Filter& filter = static_cast<Filter&>(*v.effects[0]);
-      filter.low = e.low[l], filter.band = e.band[l];
-    }
-    v.smoothedAmplitude = e.smoothed[l];
-  }
-}
-
-
-
 }  // namespace
 
 void VoiceLanes::resize(int n) {
@@ -319,54 +362,61 @@ void VoiceLanes::leaveSharedBuffers(SynthScratch& scratch, int lane) const {
 
 void VoiceLanes::render(Voice* const* voices, float* const* outs, int count, bool writeWraps) {
   stride_ = count > kQuad ? 2 * kQuad : kQuad;
-  Effects e;
-  setUpEffects(voices, count, e);
   renderSteppedNoise(voices, count);
   renderOscillators(voices, count, writeWraps);
-  renderEffects(voices, count, e);
+  renderEffects(voices, count);
   if (stride_ == kQuad) {
+    amplify<1>(voices, count, n_, mix_.data());
     addLanes<1>(mix_.data(), n_, outs, count);
   } else {
+    amplify<2>(voices, count, n_, mix_.data());
     addLanes<2>(mix_.data(), n_, outs, count);
   }
-  storeEffectState(voices, count, e);
 }
 
-// Each lane's filter coefficients and amplitude ramp, from the modulators
-// that ticked before the block.
-void VoiceLanes::setUpEffects(Voice* const* voices, int count, Effects& e) const {
-  for (int l = 0; l < count; ++l) {
-    const Voice& v = *voices[l];
-    if (v.effects.size() == 1 && v.effects[0]->unitType == UnitFilter) {
-      const Filter& filter = static_cast<const Filter&>(*v.effects[0]);
-      const Filter::Block block = filter.block();
-      e.filtered[l] = true;
-      e.f[l] = block.f, e.df[l] = block.df, e.gain[l] = block.gain, e.damp[l] = block.damp;
-      e.low[l] = filter.low, e.band[l] = filter.band;
-      const int mode = filter.params.mode;
-      if (mode >= 0 && mode < 4) e.modes[mode][l] = true;
-    } else if (!v.effects.empty()) {
-      e.apart[l] = true;
+// The effect chains, effect e of every lane at a time: filters, clips and
+// soft shapers in the lanes, any other effect (the sine shaper) on its
+// lane alone.
+void VoiceLanes::renderEffects(Voice* const* voices, int count) {
+  std::size_t levels = 0;
+  for (int l = 0; l < count; ++l) levels = std::max(levels, voices[l]->effects.size());
+  for (std::size_t k = 0; k < levels; ++k) {
+    EffectLevel e;
+    for (int l = 0; l < count; ++l) {
+      if (k >= voices[l]->effects.size()) continue;
+      VoiceEffect& effect = *voices[l]->effects[k];
+      if (effect.unitType == UnitFilter) {
+        Filter& filter = static_cast<Filter&>(effect);
+        const Filter::Block block = filter.block();
+        e.filters[l] = &filter;
+        e.f[l] = block.f, e.df[l] = block.df, e.gain[l] = block.gain, e.damp[l] = block.damp;
+        e.low[l] = filter.low, e.band[l] = filter.band;
+        const int mode = filter.params.mode;
+        if (mode >= 0 && mode < 4) e.modes[mode][l] = true;
+        e.anyFilter = true;
+        continue;
+      }
+      const Distortion* distortion = effect.unitType == UnitDistortion ? static_cast<Distortion*>(&effect) : nullptr;
+      if (distortion && (distortion->params.mode == 0 || distortion->params.mode == 1)) {
+        const Distortion::Params& d = distortion->params;
+        e.shapeGain[l] = d.gain, e.gainLevel[l] = d.gain * d.level, e.level[l] = d.level, e.negLevel[l] = -d.level;
+        (d.mode == 0 ? e.clip : e.soft)[l] = true;
+        e.anyDistortion = true;
+        continue;
+      }
+      deinterleave(mix_, l, laneMix_);
+      effect.process(laneMix_.data());
+      interleave(laneMix_, l, mix_);
     }
-    const Modulator& amplitude = *v.modulators.entries[0];
-    e.now[l] = amplitude.value;
-    e.step[l] = (amplitude.next - e.now[l]) / static_cast<float>(n_);
-    e.smoothed[l] = v.smoothedAmplitude;
-  }
-}
-
-// The chains that run apart, then filter and amplitude over the mix.
-void VoiceLanes::renderEffects(Voice* const* voices, int count, Effects& e) {
-  for (int l = 0; l < count; ++l) {
-    if (!e.apart[l]) continue;
-    deinterleave(mix_, l, laneMix_);
-    for (auto& effect : voices[l]->effects) effect->process(laneMix_.data());
-    interleave(laneMix_, l, mix_);
-  }
-  if (stride_ == kQuad) {
-    filterAndAmplify<1>(e, n_, mix_.data());
-  } else {
-    filterAndAmplify<2>(e, n_, mix_.data());
+    if (e.anyFilter) {
+      stride_ == kQuad ? filterLevel<1>(e, n_, mix_.data()) : filterLevel<2>(e, n_, mix_.data());
+      for (int l = 0; l < count; ++l) {
+        if (e.filters[l]) e.filters[l]->low = e.low[l], e.filters[l]->band = e.band[l];
+      }
+    }
+    if (e.anyDistortion) {
+      stride_ == kQuad ? distortionLevel<1>(e, n_, mix_.data()) : distortionLevel<2>(e, n_, mix_.data());
+    }
   }
 }
 

@@ -7,8 +7,8 @@
 //
 // Each lane does exactly the float operations of Voice::renderPrepared for
 // its voice, in the same order, so the samples are bit for bit those of the
-// scalar path; only the independent chains of four voices (phase, filter,
-// amplitude smoothing) now run side by side. Up to four voices fill one
+// scalar path; only the independent chains of several voices (phase,
+// filters, amplitude smoothing) now run side by side. Up to four voices fill one
 // quad (one SSE register); five to eight fill two quads that step through
 // the same loops together, so that their latency chains overlap. Buffers
 // are interleaved by sample, lane fastest, 4 or 8 lanes a sample:
@@ -17,9 +17,9 @@
 //     lane:     0  1  2  3      0  1  2  3      0  1  2  3  ...
 //
 // one such buffer each for the running mix (A), the last oscillator's output
-// (O) and its wraps (W). Work the lanes cannot share (modulated or noise
-// oscillators, effect chains other than one filter) runs on that lane
-// alone through the scalar code, on a de-interleaved copy. Voice l's
+// (O) and its wraps (W). Work the lanes cannot share (FM and sync, the sine
+// shaper) runs on that lane alone through the scalar code, on a
+// de-interleaved copy. Voice l's
 // finished block is added into outs[l], lanes in order, so voices that share
 // an output sum in the same order as before.
 //
@@ -60,14 +60,10 @@ class VoiceLanes {
   // the voice of `lane` in the last render.
   void leaveSharedBuffers(SynthScratch& scratch, int lane) const;
 
-  // Each lane's filter and amplitude for one block (in voice_lanes.cpp).
-  struct Effects;
-
  private:
-  void setUpEffects(Voice* const* voices, int count, Effects& e) const;
   void renderSteppedNoise(Voice* const* voices, int count);
   void renderOscillators(Voice* const* voices, int count, bool writeWraps);
-  void renderEffects(Voice* const* voices, int count, Effects& e);
+  void renderEffects(Voice* const* voices, int count);
   void deinterleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
   void interleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
 

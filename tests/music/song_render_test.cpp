@@ -95,8 +95,8 @@ TEST(SongRenderTest, LanesAndScalarPathGiveTheSameBits) {
   }
 }
 
-// Reviewed render of the chain song: rms 3748, 4801, 3881 over its three
-// order steps, peaks 28143 and below; both paths give it.
+// Reviewed render of the chain song: rms 3748, 4420, 3552 over its three
+// order steps, peaks 27318 and below; both paths give it.
 TEST(SongRenderTest, ChainSongIsPinned) {
   for (bool lanes : {true, false}) {
     SCOPED_TRACE(lanes ? "lanes" : "scalar");
@@ -104,7 +104,7 @@ TEST(SongRenderTest, ChainSongIsPinned) {
     const auto [lo, hi] = std::minmax_element(pcm.begin(), pcm.end());
     EXPECT_LT(*lo, -4000);
     EXPECT_GT(*hi, 4000);
-    EXPECT_EQ(fnv1a(pcm), 0x6a49b4b896cc0063ull) << std::hex << fnv1a(pcm);
+    EXPECT_EQ(fnv1a(pcm), 0x474469e5d33aa414ull) << std::hex << fnv1a(pcm);
   }
 }
 

@@ -203,11 +203,12 @@ std::vector<std::uint8_t> chainTestSong() {
     s.instruments[3].layers = {{3, bare}, {3, through}};
     s.mixer[3] = {0.4f, 0.4f, {0.0f, 0.2f, 0.0f}};
   }
-  {  // 4: two filters in a row.
+  {  // 4: a band-pass, a hard clip, a low-pass, then a soft shaper.
     VoiceRec v;
     v.envelope = {0, 12, 4, 0.3f, 0.5f, 1};
     v.oscillators = {OscRec{.shape = 0.9f, .ratio = 1}};
-    v.effects = {FilterRec{2, 0.2f, 0.7f, 0.5f, {}}, FilterRec{0, 0.1f, 0.8f, 0.9f, {}}};
+    v.effects = {FilterRec{2, 0.2f, 0.7f, 0.5f, {}}, DistRec{4.0f, 0.3f, 0}, FilterRec{0, 0.1f, 0.8f, 0.9f, {}},
+                 DistRec{2.0f, 0.7f, 1}};
     s.instruments[4].layers = {{4, v}};
     s.mixer[4] = {0.5f, 0.7f, {0.3f, 0.0f, 0.0f}};
   }

@@ -14,8 +14,9 @@ std::vector<std::uint8_t> richTestSong();
 // generates nothing and passes on what the voice before it left, FM and
 // sync from it, stepped noise beside lane voices, modulated pulse and
 // cycle noise, sine on both paths, ten voices sounding at once, effect
-// chains of two units or none, unknown waveform, mix and filter modes, a
-// step modulated below zero and the chorus's plain mode.
+// chains of filters and every distortion mode or none, unknown waveform,
+// mix and filter modes, a step modulated below zero and the chorus's plain
+// mode.
 std::vector<std::uint8_t> chainTestSong();
 
 // One quiet note on instrument 0 and an otherwise empty song of `steps`
