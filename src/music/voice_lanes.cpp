@@ -167,7 +167,7 @@ struct EffectLevel {
   bool modes[4][kLanes] = {};
   float shapeGain[kLanes] = {}, gainLevel[kLanes] = {}, level[kLanes] = {}, negLevel[kLanes] = {};
   bool clip[kLanes] = {}, soft[kLanes] = {};
-  bool anyFilter = false, anyDistortion = false;
+  bool anyFilter = false, anyClip = false, anySoft = false;
 };
 
 // One quad of the filter of Filter::process (the state-variable filter,
@@ -196,7 +196,9 @@ struct FilterQuad {
   void end(EffectLevel& e, int first) const { store(e.low + first, low), store(e.band + first, band); }
 };
 
-// One quad of Distortion::process's clip (mode 0) and soft shaper (mode 1).
+// One quad of Distortion::process's clip (mode 0) and soft shaper (mode 1),
+// each computed only when some lane of the level uses it.
+template <bool Clip, bool Soft>
 struct DistortionQuad {
   Quad shapeGain, gainLevel, level, negLevel, clip, soft;
 
@@ -207,14 +209,22 @@ struct DistortionQuad {
   }
 
   Quad next(Quad x) const {
-    Quad clipped = _mm_mul_ps(gainLevel, x);
-    clipped = selectQuad(_mm_cmpgt_ps(clipped, level), level, clipped);
-    clipped = selectQuad(_mm_cmplt_ps(clipped, negLevel), negLevel, clipped);
-    const Quad b = _mm_mul_ps(shapeGain, x), b2 = _mm_mul_ps(b, b);
-    const Quad num = _mm_mul_ps(_mm_mul_ps(level, b), _mm_add_ps(_mm_mul_ps(_mm_set1_ps(12.0f), b2), _mm_set1_ps(144.0f)));
-    const Quad den =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(b2, b2), _mm_mul_ps(_mm_set1_ps(60.0f), b2)), _mm_set1_ps(144.0f));
-    return selectQuad(clip, clipped, selectQuad(soft, _mm_div_ps(num, den), x));
+    Quad y = x;
+    if constexpr (Soft) {
+      const Quad b = _mm_mul_ps(shapeGain, x), b2 = _mm_mul_ps(b, b);
+      const Quad num =
+          _mm_mul_ps(_mm_mul_ps(level, b), _mm_add_ps(_mm_mul_ps(_mm_set1_ps(12.0f), b2), _mm_set1_ps(144.0f)));
+      const Quad den =
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(b2, b2), _mm_mul_ps(_mm_set1_ps(60.0f), b2)), _mm_set1_ps(144.0f));
+      y = selectQuad(soft, _mm_div_ps(num, den), y);
+    }
+    if constexpr (Clip) {
+      Quad clipped = _mm_mul_ps(gainLevel, x);
+      clipped = selectQuad(_mm_cmpgt_ps(clipped, level), level, clipped);
+      clipped = selectQuad(_mm_cmplt_ps(clipped, negLevel), negLevel, clipped);
+      y = selectQuad(clip, clipped, y);
+    }
+    return y;
   }
 };
 
@@ -289,11 +299,18 @@ void filterLevel(EffectLevel& e, int n, float* mix) {
   for (int q = 0; q < Q; ++q) quads[q].end(e, q * kQuad);
 }
 
-template <int Q>
+template <int Q, bool Clip, bool Soft>
 void distortionLevel(const EffectLevel& e, int n, float* mix) {
-  DistortionQuad quads[Q];
+  DistortionQuad<Clip, Soft> quads[Q];
   for (int q = 0; q < Q; ++q) quads[q].begin(e, q * kQuad);
   stepMix<Q>(quads, n, mix);
+}
+
+template <int Q>
+void distortionLevel(const EffectLevel& e, int n, float* mix) {
+  if (e.anyClip && e.anySoft) return distortionLevel<Q, true, true>(e, n, mix);
+  if (e.anyClip) return distortionLevel<Q, true, false>(e, n, mix);
+  distortionLevel<Q, false, true>(e, n, mix);
 }
 
 template <int Q>
@@ -401,7 +418,7 @@ void VoiceLanes::renderEffects(Voice* const* voices, int count) {
         const Distortion::Params& d = distortion->params;
         e.shapeGain[l] = d.gain, e.gainLevel[l] = d.gain * d.level, e.level[l] = d.level, e.negLevel[l] = -d.level;
         (d.mode == 0 ? e.clip : e.soft)[l] = true;
-        e.anyDistortion = true;
+        (d.mode == 0 ? e.anyClip : e.anySoft) = true;
         continue;
       }
       deinterleave(mix_, l, laneMix_);
@@ -414,7 +431,7 @@ void VoiceLanes::renderEffects(Voice* const* voices, int count) {
         if (e.filters[l]) e.filters[l]->low = e.low[l], e.filters[l]->band = e.band[l];
       }
     }
-    if (e.anyDistortion) {
+    if (e.anyClip || e.anySoft) {
       stride_ == kQuad ? distortionLevel<1>(e, n_, mix_.data()) : distortionLevel<2>(e, n_, mix_.data());
     }
   }
