@@ -313,6 +313,31 @@ void distortionLevel(const EffectLevel& e, int n, float* mix) {
   distortionLevel<Q, false, true>(e, n, mix);
 }
 
+// A level of filters beside distortions, in one pass: each lane has one
+// of the two (the other passes it through), and the shapers' work per
+// sample fills the filters' latency.
+template <bool Clip, bool Soft>
+struct FilterAndDistortion {
+  FilterQuad filter;
+  DistortionQuad<Clip, Soft> distortion;
+  Quad next(Quad x) { return distortion.next(filter.next(x)); }
+};
+
+template <int Q, bool Clip, bool Soft>
+void filterAndDistortionLevel(EffectLevel& e, int n, float* mix) {
+  FilterAndDistortion<Clip, Soft> quads[Q];
+  for (int q = 0; q < Q; ++q) quads[q].filter.begin(e, q * kQuad), quads[q].distortion.begin(e, q * kQuad);
+  stepMix<Q>(quads, n, mix);
+  for (int q = 0; q < Q; ++q) quads[q].filter.end(e, q * kQuad);
+}
+
+template <int Q>
+void filterAndDistortionLevel(EffectLevel& e, int n, float* mix) {
+  if (e.anyClip && e.anySoft) return filterAndDistortionLevel<Q, true, true>(e, n, mix);
+  if (e.anyClip) return filterAndDistortionLevel<Q, true, false>(e, n, mix);
+  filterAndDistortionLevel<Q, false, true>(e, n, mix);
+}
+
 template <int Q>
 void amplify(Voice* const* voices, int count, int n, float* mix) {
   float now[kLanes] = {}, step[kLanes] = {}, smoothed[kLanes] = {};
@@ -425,14 +450,17 @@ void VoiceLanes::renderEffects(Voice* const* voices, int count) {
       effect.process(laneMix_.data());
       interleave(laneMix_, l, mix_);
     }
-    if (e.anyFilter) {
-      stride_ == kQuad ? filterLevel<1>(e, n_, mix_.data()) : filterLevel<2>(e, n_, mix_.data());
-      for (int l = 0; l < count; ++l) {
-        if (e.filters[l]) e.filters[l]->low = e.low[l], e.filters[l]->band = e.band[l];
-      }
+    const bool anyDistortion = e.anyClip || e.anySoft;
+    float* mix = mix_.data();
+    if (e.anyFilter && anyDistortion) {
+      stride_ == kQuad ? filterAndDistortionLevel<1>(e, n_, mix) : filterAndDistortionLevel<2>(e, n_, mix);
+    } else if (e.anyFilter) {
+      stride_ == kQuad ? filterLevel<1>(e, n_, mix) : filterLevel<2>(e, n_, mix);
+    } else if (anyDistortion) {
+      stride_ == kQuad ? distortionLevel<1>(e, n_, mix) : distortionLevel<2>(e, n_, mix);
     }
-    if (e.anyClip || e.anySoft) {
-      stride_ == kQuad ? distortionLevel<1>(e, n_, mix_.data()) : distortionLevel<2>(e, n_, mix_.data());
+    for (int l = 0; l < count; ++l) {
+      if (e.filters[l]) e.filters[l]->low = e.low[l], e.filters[l]->band = e.band[l];
     }
   }
 }
