@@ -69,6 +69,7 @@ ToolRun capture(const std::vector<std::string>& args, const std::string& path = 
   posix_spawn_file_actions_destroy(&actions);
   std::ifstream in(log);
   run.errors.assign(std::istreambuf_iterator<char>(in), {});
+  fs::remove(log);
   return run;
 }
 
@@ -77,6 +78,17 @@ std::string readFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The directories the test cases made, removed after the last of them.
+class WorkDirs : public testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ignored;
+    for (const fs::path& dir : made) fs::remove_all(dir, ignored);
+  }
+  std::vector<fs::path> made;
+};
+WorkDirs* const gWorkDirs = static_cast<WorkDirs*>(testing::AddGlobalTestEnvironment(new WorkDirs));
+
 // A fresh directory for one test case.
 fs::path workDir() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
@@ -84,6 +96,7 @@ fs::path workDir() {
                                                        std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
+  gWorkDirs->made.push_back(dir);
   return dir;
 }
 
@@ -254,7 +267,6 @@ TEST(CaptureWithoutDisplay, GivesTheSameFilesFromTheFirstFrame) {
   const auto display = directoryContents(dir / "display");
   ASSERT_EQ(display.count(frameName(0)), 1u);
   EXPECT_TRUE(directoryContents(dir / "offscreen") == display);
-  fs::remove_all(dir);
 }
 
 // --frames writes the frames shown at the given times and nothing else.

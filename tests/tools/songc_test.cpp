@@ -277,6 +277,8 @@ TEST(SongCompilerTool, FaultFailsWithFileAndLine) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(readText(errors).find("faulty.song:3: pattern longer than 64 rows"), std::string::npos);
   EXPECT_FALSE(std::ifstream(dir + "/faulty.bin").good());
+  std::remove(source.c_str());
+  std::remove(errors.c_str());
 }
 #endif
 
