@@ -15,12 +15,13 @@ namespace platform {
 
 namespace {
 
-// The GL driver's libraries, loaded by SDL and by the driver while the
-// context is made, are unloaded again when SDL shuts its video down. What
-// they keep for their lifetime then shows to a leak checker at exit as
-// leaks of unknown code, which no suppression can name. Marking every
-// library loaded so far as never to be unloaded keeps them, and their
-// names, until the process ends.
+// Without a display the offscreen GL driver's libraries, loaded by SDL and
+// by the driver while the context is made, are unloaded again when SDL
+// shuts its video down. What they keep for their lifetime then shows to a
+// leak checker at exit as leaks of unknown code, which no suppression can
+// name. Marking every library loaded so far as never to be unloaded keeps
+// them, and their names, until the process ends. (With a display the
+// window system's GL stays loaded anyway.)
 void keepLoadedLibraries() {
   std::vector<std::string> names;
   dl_iterate_phdr(
@@ -152,7 +153,7 @@ bool VirtualBackend::setPixelFormat() {
 bool VirtualBackend::createGlContext() {
   buffersCleared_ = false;
   if (!attempt(WindowStep::CreateGlContext) || !SdlBackend::createGlContext()) return false;
-  keepLoadedLibraries();
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) keepLoadedLibraries();
   return true;
 }
 
