@@ -3,7 +3,8 @@
 # Sourced with the repository root as the working directory.
 
 # Installs the packages of .ci/packages.txt that are missing. Without root
-# rights it prints the command to run and stops.
+# rights it prints the command to run and stops: with su, which every
+# Debian has, and with sudo, where that is set up.
 ensure_packages() {
   local wanted missing=()
   wanted=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' .ci/packages.txt)
@@ -17,6 +18,8 @@ ensure_packages() {
   if [ "$(id -u)" -ne 0 ]; then
     echo "These packages are missing: ${missing[*]}"
     echo "Install them as root, then run this again:"
+    echo "  su -c '$command'"
+    echo "or, where sudo is set up:"
     echo "  sudo sh -c '$command'"
     exit 1
   fi

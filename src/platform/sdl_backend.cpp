@@ -68,6 +68,13 @@ SdlBackend::~SdlBackend() {
 // driver keeps would be reported by leak checkers against unloaded code.
 bool SdlBackend::registerWindowClass() {
   static bool videoUp = false;
+  // Without any window system SDL complains in its own words (a runtime
+  // directory, a driver) before the window-class failure is shown; one
+  // plain line first says what is missing and what to do instead.
+  if (!videoUp && !allowHeadless_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+      !std::getenv("SDL_VIDEODRIVER")) {
+    std::fputs(kNoDisplayMessage, stderr);
+  }
   if (!videoUp) videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   videoReady_ = videoUp && (allowHeadless_ || hasScreen());
   return videoReady_;

@@ -1,11 +1,39 @@
 #include "platform/virtual_backend.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include "platform/gl_api.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace platform {
+
+namespace {
+
+// Without a display the offscreen GL driver's libraries, loaded by SDL and
+// by the driver while the context is made, are unloaded again when SDL
+// shuts its video down. What they keep for their lifetime then shows to a
+// leak checker at exit as leaks of unknown code, which no suppression can
+// name. Marking every library loaded so far as never to be unloaded keeps
+// them, and their names, until the process ends. (With a display the
+// window system's GL stays loaded anyway.)
+void keepLoadedLibraries() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* list) {
+        if (info->dlpi_name && info->dlpi_name[0]) static_cast<std::vector<std::string>*>(list)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+}  // namespace
 
 VirtualBackend::VirtualBackend() {
   extraWindowFlags_ = SDL_WINDOW_HIDDEN;
@@ -123,7 +151,10 @@ bool VirtualBackend::setPixelFormat() {
 }
 
 bool VirtualBackend::createGlContext() {
-  return attempt(WindowStep::CreateGlContext) && SdlBackend::createGlContext();
+  buffersCleared_ = false;
+  if (!attempt(WindowStep::CreateGlContext) || !SdlBackend::createGlContext()) return false;
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) keepLoadedLibraries();
+  return true;
 }
 
 bool VirtualBackend::deleteGlContext() {
@@ -131,8 +162,17 @@ bool VirtualBackend::deleteGlContext() {
   return attempt(WindowStep::DeleteGlContext) && real;
 }
 
+// A new context's buffers hold whatever memory the driver gave them: an
+// offscreen one never writes them before the show's first frame is drawn
+// on top. Clearing them once, with GL's default clear values (so no state
+// changes), makes the first frame the same with a display and without.
 bool VirtualBackend::makeContextCurrent() {
-  return attempt(WindowStep::MakeContextCurrent) && SdlBackend::makeContextCurrent();
+  if (!attempt(WindowStep::MakeContextCurrent) || !SdlBackend::makeContextCurrent()) return false;
+  if (!buffersCleared_) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    buffersCleared_ = true;
+  }
+  return true;
 }
 
 bool VirtualBackend::releaseContextCurrent() {

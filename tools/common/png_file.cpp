@@ -2,17 +2,15 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <vector>
+
+#include "replacing_file.h"
 
 namespace {
 
 constexpr int kBitDepth = 8;
-
-std::string systemReason(const std::string& path) { return path + ": " + std::strerror(errno); }
 
 // libpng reports errors by longjmp; the message is kept for the caller.
 void onPngError(png_structp png, png_const_charp message) {
@@ -31,7 +29,6 @@ struct PngFile {
 
   ~PngFile() {
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (file) std::fclose(file);
   }
 };
 
@@ -49,12 +46,14 @@ bool encode(PngFile& out, int width, int height, int colorType, png_bytep* rows)
 
 bool writePng(const std::string& path, int width, int height, int bytesPerPixel, int colorType,
               const unsigned char* pixels, std::string* error) {
-  PngFile out;
-  out.file = std::fopen(path.c_str(), "wb");
-  if (!out.file) {
-    if (error) *error = systemReason(path);
+  std::string why;
+  ReplacingFile file;
+  if (!file.open(path, &why)) {
+    if (error) *error = why;
     return false;
   }
+  PngFile out;
+  out.file = file.stream();
   std::string message = "cannot encode PNG";
   out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, onPngError, onPngWarning);
   if (out.png) out.info = png_create_info_struct(out.png);
@@ -70,12 +69,8 @@ bool writePng(const std::string& path, int width, int height, int bytesPerPixel,
     if (error) *error = path + ": " + message;
     return false;
   }
-  // A full disk may only show when the buffered rest is written out.
-  const bool flushed = std::fflush(out.file) == 0 && std::ferror(out.file) == 0;
-  const bool closed = std::fclose(out.file) == 0;
-  out.file = nullptr;
-  if (!flushed || !closed) {
-    if (error) *error = systemReason(path);
+  if (!file.commit(&why)) {
+    if (error) *error = why;
     return false;
   }
   return true;
@@ -95,16 +90,8 @@ bool writePngRgb(const std::string& path, int width, int height, const unsigned 
 
 bool writeRawFile(const std::string& path, const unsigned char* bytes, std::size_t size,
                   std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    if (error) *error = systemReason(path);
-    return false;
-  }
-  const bool written = std::fwrite(bytes, 1, size, file) == size;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    if (error) *error = systemReason(path);
-    return false;
-  }
-  return true;
+  std::string why;
+  if (replaceFile(path, bytes, size, &why)) return true;
+  if (error) *error = why;
+  return false;
 }

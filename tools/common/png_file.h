@@ -3,7 +3,8 @@
 // The dump tool writes every texture twice, a PNG to look at and the raw
 // bytes to compare exactly; the capture tool writes its frames as PNG.
 // Each call reports failure with a readable reason instead of stopping the
-// tool, and writes nothing that depends on the time or the machine:
+// tool, writes nothing that depends on the time or the machine, and gives
+// the file its name only when it is complete (replacing_file.h):
 //
 //     std::string why;
 //     if (!writePngRgba(path, 256, 256, bytes.data(), &why)) report(why);
