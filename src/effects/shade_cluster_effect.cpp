@@ -161,11 +161,12 @@ void ShadeClusterEffect::drawGreetings(float delta) {
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
+  // A dark name adds nothing to the frame, and most are dark at any time.
   for (int k = 0; k < kGreetingCount; ++k) {
     glLoadIdentity();
     glTranslatef(kGreetingX, kGreetingY, kGreetingZ);
     greetingFaders_[k].advance(delta);
-    greetingText_.drawString(kGreetings[k]);
+    if (greetingFaders_[k].level > 0.0f) greetingText_.drawString(kGreetings[k]);
   }
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);

@@ -125,23 +125,18 @@ void drawPastMemories() {
   glLoadIdentity();
   const float u = std::fmod(gTime, 2.0f);
   glColor3f(1.0f, 1.0f, 1.0f);
+  // Every square turned 45 degrees about the view axis: one batch.
+  glRotatef(45.0f, 0.0f, 0.0f, 1.0f);
+  const SpriteBatch circles = beginSprites(gTextureHandles[kCircle], 2);
   constexpr int kRows = 20;
   for (int r = 0; r < kRows; ++r) {
     const float a = static_cast<float>(r - 10);
     const float b = static_cast<float>(2 * r - 10);
-    const Vec3 centre{0.0f, a + u, -10.0f};
-    const Vec3 left{-2.0f, b - u, -10.0f};
-    const Vec3 right{2.0f, b - u, -10.0f};
-    const struct {
-      const Vec3* at;
-      float size;
-    } sprites[] = {{&centre, 1.0f}, {&left, 2.0f}, {&right, 2.0f}};
-    for (const auto& sprite : sprites) {
-      glLoadIdentity();
-      glRotatef(45.0f, 0.0f, 0.0f, 1.0f);
-      drawSprite(sprite.at, sprite.size, gTextureHandles[kCircle], 2);
-    }
+    addSprite(circles, {0.0f, a + u, -10.0f}, 1.0f);
+    addSprite(circles, {-2.0f, b - u, -10.0f}, 2.0f);
+    addSprite(circles, {2.0f, b - u, -10.0f}, 2.0f);
   }
+  endSprites(circles);
   drawCaptionPastMemories(gDelta);
   glLoadIdentity();
   orbitCamera();
