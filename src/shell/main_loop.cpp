@@ -18,11 +18,13 @@
 #include "embedded_song.h"
 #include "engine/portable_math.h"
 #include "engine/random_stream.h"
+#include "engine/registry.h"
 #include "engine/vec_math.h"
 #include "music/music_player.h"
 #include "scene/extensions.h"
 #include "scene/render_helpers.h"
 #include "shell/window_framework.h"
+#include "texture/texture.h"
 #include "texture/texture_library.h"
 
 namespace {
@@ -253,6 +255,8 @@ int runShow(const ShowOptions& options) {
   gTravellingCubesEffect.init(gTextureHandles);
   gShadeClusterEffect.init(gTextureHandles);
   gMotionsEffect.init(gTextureHandles);
+  // Every texture is uploaded and every mesh that reads one is built.
+  if (!options.keepTextureImages) gRegistry.forEach([](zarnBase* node) { releaseTextureImages(node); });
   reached(StartupStep::EffectsReady);
 
   std::unique_ptr<MusicPlayer> player;
