@@ -21,6 +21,7 @@
 #include "engine/registry.h"
 #include "engine/vec_math.h"
 #include "music/music_player.h"
+#include "platform/heap.h"
 #include "scene/extensions.h"
 #include "scene/render_helpers.h"
 #include "shell/window_framework.h"
@@ -225,6 +226,7 @@ int runShow(const ShowOptions& options) {
   const auto reached = [&options](StartupStep step) {
     if (options.startupStep) options.startupStep(step);
   };
+  platform::keepLargeBlocksApart();
   randomSeed(2.0f);
   gTime = 0.0f;
   gDelta = 0.0f;
