@@ -234,6 +234,12 @@ int runShow(const ShowOptions& options) {
   gRunning = true;
   if (!openWindow("zarntest", 640, 480, 32, true)) return 1;
   loadExtensions();
+  // The player's start waits until 100 ms after its creation, so it is
+  // made first and the content is built meanwhile. It draws nothing from
+  // the engine's random stream, whose order stays as it was.
+  std::unique_ptr<MusicPlayer> player;
+  if (!options.startMusic)
+    player = MusicPlayer::create(embeddedSongData(), embeddedSongSize(), windowHandle(), false);
   reached(StartupStep::WindowOpen);
 
   setTextureLibraryFirstStep(initCaptions);
@@ -261,9 +267,6 @@ int runShow(const ShowOptions& options) {
   if (!options.keepTextureImages) gRegistry.forEach([](zarnBase* node) { releaseTextureImages(node); });
   reached(StartupStep::EffectsReady);
 
-  std::unique_ptr<MusicPlayer> player;
-  if (!options.startMusic)
-    player = MusicPlayer::create(embeddedSongData(), embeddedSongSize(), windowHandle(), false);
   resetClock();
   if (player)
     player->start();
