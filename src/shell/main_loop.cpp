@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "effects/captions.h"
 #include "effects/end_of_intro_effect.h"
@@ -20,6 +21,7 @@
 #include "engine/random_stream.h"
 #include "engine/registry.h"
 #include "engine/vec_math.h"
+#include "mesh/mesh.h"
 #include "music/music_player.h"
 #include "platform/heap.h"
 #include "scene/extensions.h"
@@ -190,6 +192,19 @@ void applyTimeline(int position) {
   if (position == kLastOrderStep) gRunning = false;
 }
 
+// Every texture is on the GPU and every mesh is built: the float images and
+// the meshes that finished meshes were built through are not read again.
+// Registered meshes stay, for they are drawn (through references) and
+// deformed from every frame.
+void releaseStartUpData(bool keepTextureImages) {
+  std::vector<const zarnBase*> registered;
+  gRegistry.forEach([&registered](zarnBase* node) { registered.push_back(node); });
+  gRegistry.forEach([&](zarnBase* node) {
+    if (!keepTextureImages) releaseTextureImages(node);
+    if (node->kind == NodeKindMesh) releaseMeshSteps(node, registered);
+  });
+}
+
 // isKeyDown's -1 (no window) counts as held.
 bool held(int virtualKey) { return isKeyDown(virtualKey) != 0; }
 
@@ -263,8 +278,7 @@ int runShow(const ShowOptions& options) {
   gTravellingCubesEffect.init(gTextureHandles);
   gShadeClusterEffect.init(gTextureHandles);
   gMotionsEffect.init(gTextureHandles);
-  // Every texture is uploaded and every mesh that reads one is built.
-  if (!options.keepTextureImages) gRegistry.forEach([](zarnBase* node) { releaseTextureImages(node); });
+  releaseStartUpData(options.keepTextureImages);
   reached(StartupStep::EffectsReady);
 
   resetClock();
