@@ -47,8 +47,7 @@ std::unique_ptr<MusicPlayer> MusicPlayer::create(const std::uint8_t* block, std:
 }
 
 void MusicPlayer::start() {
-  const auto waitFrom = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - waitFrom < kStartWait) {
+  while (std::chrono::steady_clock::now() - created_ < kStartWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   streamer_->play(*song_, 0);

@@ -30,6 +30,10 @@ struct ShowOptions {
   std::function<void()> startMusic;
   // Told as each start-up step is done (benchmarks, progress displays).
   std::function<void(StartupStep)> startupStep;
+  // The float images of the textures stay in memory after start-up (for
+  // the content dump); the show frees them once the effects are ready,
+  // since from then on only the GPU's copies are drawn.
+  bool keepTextureImages = false;
 };
 
 // 0 after the end of the song, Escape or a close request; 1 when the window

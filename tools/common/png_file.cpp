@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int kBitDepth = 8;
+constexpr int kFastLevel = 1;
 
 // libpng reports errors by longjmp; the message is kept for the caller.
 void onPngError(png_structp png, png_const_charp message) {
@@ -32,9 +33,13 @@ struct PngFile {
   }
 };
 
-bool encode(PngFile& out, int width, int height, int colorType, png_bytep* rows) {
+bool encode(PngFile& out, int width, int height, int colorType, PngEncoding encoding, png_bytep* rows) {
   if (setjmp(png_jmpbuf(out.png))) return false;
   png_init_io(out.png, out.file);
+  if (encoding == PngEncoding::Fast) {
+    png_set_compression_level(out.png, kFastLevel);
+    png_set_filter(out.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  }
   png_set_IHDR(out.png, out.info, static_cast<png_uint_32>(width),
                static_cast<png_uint_32>(height), kBitDepth, colorType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -45,7 +50,7 @@ bool encode(PngFile& out, int width, int height, int colorType, png_bytep* rows)
 }
 
 bool writePng(const std::string& path, int width, int height, int bytesPerPixel, int colorType,
-              const unsigned char* pixels, std::string* error) {
+              const unsigned char* pixels, std::string* error, PngEncoding encoding) {
   std::string why;
   ReplacingFile file;
   if (!file.open(path, &why)) {
@@ -65,7 +70,7 @@ bool writePng(const std::string& path, int width, int height, int bytesPerPixel,
   const std::size_t stride = static_cast<std::size_t>(width) * bytesPerPixel;
   for (int y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(pixels + stride * y);
 
-  if (!encode(out, width, height, colorType, rows.data())) {
+  if (!encode(out, width, height, colorType, encoding, rows.data())) {
     if (error) *error = path + ": " + message;
     return false;
   }
@@ -79,13 +84,13 @@ bool writePng(const std::string& path, int width, int height, int bytesPerPixel,
 }  // namespace
 
 bool writePngRgba(const std::string& path, int width, int height, const unsigned char* rgba,
-                  std::string* error) {
-  return writePng(path, width, height, 4, PNG_COLOR_TYPE_RGBA, rgba, error);
+                  std::string* error, PngEncoding encoding) {
+  return writePng(path, width, height, 4, PNG_COLOR_TYPE_RGBA, rgba, error, encoding);
 }
 
 bool writePngRgb(const std::string& path, int width, int height, const unsigned char* rgb,
-                 std::string* error) {
-  return writePng(path, width, height, 3, PNG_COLOR_TYPE_RGB, rgb, error);
+                 std::string* error, PngEncoding encoding) {
+  return writePng(path, width, height, 3, PNG_COLOR_TYPE_RGB, rgb, error, encoding);
 }
 
 bool writeRawFile(const std::string& path, const unsigned char* bytes, std::size_t size,

@@ -13,11 +13,17 @@
 #include <cstddef>
 #include <string>
 
+// Small: libpng's default filters and compression, for files kept to look
+// at. Fast: zlib level 1 and the one "up" filter on every row, some five
+// times quicker for a little more size, for the many frames of a capture.
+// Either way the same pixels give the same bytes.
+enum class PngEncoding { Small, Fast };
+
 // Write width x height pixels, row 0 first (the top of the PNG).
 bool writePngRgba(const std::string& path, int width, int height, const unsigned char* rgba,
-                  std::string* error);
+                  std::string* error, PngEncoding encoding = PngEncoding::Small);
 bool writePngRgb(const std::string& path, int width, int height, const unsigned char* rgb,
-                 std::string* error);
+                 std::string* error, PngEncoding encoding = PngEncoding::Small);
 
 // Writes size bytes exactly as they are.
 bool writeRawFile(const std::string& path, const unsigned char* bytes, std::size_t size,
