@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "music/song_loader.h"
+#include "platform/thread.h"
 
 namespace {
 constexpr std::chrono::milliseconds kStartWait{100};
@@ -51,7 +52,19 @@ void MusicPlayer::start() {
   while (std::chrono::steady_clock::now() - waitFrom < kStartWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  streamer_->play(*song_, 0);
+  if (platform::threadsAvailable()) {
+    streamer_->play(*song_, 0);
+    return;
+  }
+  // No streaming thread: the frame loop does its service passes, the
+  // first of which, as the thread's would, comes at once.
+  streamer_->play(*song_, 0, SoundStreamer::Streaming::Manual);
+  manualStreaming_ = true;
+  streamer_->servicePass();
+}
+
+void MusicPlayer::serviceFromFrameLoop() {
+  if (manualStreaming_ && streamer_) streamer_->servicePass();
 }
 
 std::uint32_t MusicPlayer::position() const {
@@ -59,6 +72,7 @@ std::uint32_t MusicPlayer::position() const {
 }
 
 void MusicPlayer::destroy() {
+  manualStreaming_ = false;
   if (streamer_) streamer_->stop();
   streamer_.reset();
   synth_.reset();

@@ -34,7 +34,11 @@ class MusicPlayer {
                                              std::unique_ptr<platform::SoundDevice> device, bool preRender);
   ~MusicPlayer() { destroy(); }
 
+  // Where the platform has no threads, playback streams without its
+  // thread and the frame loop calls serviceFromFrameLoop once per frame;
+  // elsewhere that does nothing.
   void start();
+  void serviceFromFrameLoop();
   std::uint32_t position() const;
   void destroy();
 
@@ -51,4 +55,5 @@ class MusicPlayer {
   std::unique_ptr<Song> song_;
   std::unique_ptr<SoundStreamer> streamer_;
   bool songLoaded_ = false;
+  bool manualStreaming_ = false;
 };
