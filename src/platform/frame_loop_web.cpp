@@ -1,0 +1,48 @@
+#include <emscripten.h>
+
+#include "platform/frame_loop.h"
+#include "platform/web_backend.h"
+
+namespace platform {
+
+namespace {
+
+// The page follows the show through these (see web/page.js).
+EM_JS(void, ormel_report_frame, (int effectIndex, int position), {
+  var report = Module['ormelFrame'];
+  if (report) report(effectIndex, position);
+});
+EM_JS(void, ormel_report_end, (int status), {
+  var report = Module['ormelEnded'];
+  if (report) report(status);
+});
+
+struct Loop {
+  FrameFunction frame = nullptr;
+  FinishFunction finish = nullptr;
+};
+
+Loop gLoop;
+
+void step(void*) {
+  FrameReport report;
+  const bool more = gLoop.frame(&report);
+  ormel_report_frame(report.effectIndex, report.position);
+  if (more) return;
+  emscripten_cancel_main_loop();
+  ormel_report_end(gLoop.finish());
+}
+
+}  // namespace
+
+// One frame per display refresh, as the browser paces its animation
+// callbacks; a scripted run (its clock does not follow the wall clock)
+// goes as fast as the frames can be drawn.
+int runFrameLoop(FrameFunction frame, FinishFunction finish) {
+  gLoop = Loop{frame, finish};
+  emscripten_set_main_loop_arg(step, nullptr, 0, false);
+  if (webScriptedRun()) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 0);
+  return 0;
+}
+
+}  // namespace platform
