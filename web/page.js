@@ -30,11 +30,12 @@
     state: 'idle',        // idle, starting, running, ended
     runs: 0,              // runs started so far
     frames: 0,            // frames of the current run
-    effectIndex: -1,
-    position: 0,
+    effectIndex: -1,      // the effect the last frame drew
+    position: 0,          // the order step heard after it
     exitStatus: null,
     startupMilliseconds: null,  // click to first frame
-    switches: [],         // {frame, position, effect} whenever the effect changes
+    switches: [],         // {frame, position, effect}: the frame drew another effect than
+                          // the one before, chosen at the order step heard after that one
     frameMilliseconds: [],// {effect, ms}: time between this frame and the one before
     pcm: [],              // Int16Array chunks handed to Web Audio (with tap=1)
     grabbed: {},          // frame number -> {width, height, rgba} (with grabs=...)
@@ -136,7 +137,7 @@
     }
     lastFrameAt = now;
     if (effectIndex !== test.effectIndex)
-      test.switches.push({ frame: test.frames, position: position, effect: effectIndex });
+      test.switches.push({ frame: test.frames, position: test.position, effect: effectIndex });
     test.frames += 1;
     test.effectIndex = effectIndex;
     test.position = position;
@@ -180,6 +181,8 @@
       ormelPcmTap: tapping ? (pcm) => test.pcm.push(pcm) : null,
       ormelGrabbed: test.grabbed,
       instantiateWasm: instantiateWasm,
+      // A start-up failure (no multitexture, no window) exits instead.
+      onExit: (status) => { if (test.state !== 'ended') onEnded(status); },
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
     };

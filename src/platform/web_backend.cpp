@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gl_layer/gl_layer.h"
+
 namespace platform {
 
 namespace {
@@ -144,8 +146,11 @@ class WebBackend : public Backend {
     context_ = 0;
     return true;
   }
+  // The fixed-function layer starts from its defaults on every new context.
   bool makeContextCurrent() override {
-    return context_ > 0 && emscripten_webgl_make_context_current(context_) == EMSCRIPTEN_RESULT_SUCCESS;
+    if (context_ <= 0 || emscripten_webgl_make_context_current(context_) != EMSCRIPTEN_RESULT_SUCCESS) return false;
+    gl_layer::resetContext();
+    return true;
   }
   bool releaseContextCurrent() override {
     return emscripten_webgl_make_context_current(0) == EMSCRIPTEN_RESULT_SUCCESS;
@@ -160,6 +165,7 @@ class WebBackend : public Backend {
   // The browser shows the frame once the page's callback returns; a
   // scripted run reads it back first and moves its clock on.
   void swapBuffers() override {
+    gl_layer::flush();
     if (!scripted()) return;
     if (nextGrab_ < grabs_.size() && grabs_[nextGrab_] == frames_) {
       grab();
@@ -167,10 +173,10 @@ class WebBackend : public Backend {
     }
     ++frames_;
   }
-  // The WebGL context has the multitexture entry point built in; the
-  // drawing code reaches it through gl_api.h, so any non-null answer for
-  // a known name says "present".
+  // Entry points looked up by name are the layer's (the multitexture one
+  // must keep the layer's texture units in step).
   void* getProcAddress(const char* name) override {
+    if (void* layer = gl_layer::procAddress(name)) return layer;
     return reinterpret_cast<void*>(emscripten_webgl_get_proc_address(name));
   }
   void* nativeWindow() override { return windowOpen_ ? const_cast<char*>(kCanvas) : nullptr; }

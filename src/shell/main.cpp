@@ -6,7 +6,7 @@ namespace {
 
 bool frame(platform::FrameReport* report) {
   const bool more = showFrame();
-  report->effectIndex = currentEffectIndex();
+  report->effectIndex = drawnEffectIndex();
   report->position = currentPosition();
   return more;
 }

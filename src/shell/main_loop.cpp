@@ -44,6 +44,7 @@ constexpr TimelineEntry kTimeline[] = {{0, 0}, {4, 1}, {8, 3}, {12, 2}, {14, 4},
 float gTime = 0.0f;
 float gDelta = 0.0f;
 int gEffectIndex = -1;
+int gDrawnEffectIndex = -1;
 bool gRunning = true;
 float gTravel = 0.0f;  // effect 2's camera distance, never reset
 float gAspect = 640.0f / 480.0f;
@@ -207,6 +208,8 @@ int currentEffectIndex() { return gEffectIndex; }
 
 int currentPosition() { return gPosition; }
 
+int drawnEffectIndex() { return gDrawnEffectIndex; }
+
 bool startShow(const ShowOptions& options) {
   gOptions = options;
   const auto reached = [](StartupStep step) {
@@ -216,6 +219,7 @@ bool startShow(const ShowOptions& options) {
   gTime = 0.0f;
   gDelta = 0.0f;
   gEffectIndex = -1;
+  gDrawnEffectIndex = -1;
   gPosition = 0;
   gRunning = true;
   if (!openWindow("zarntest", 640, 480, 32, true)) return false;
@@ -272,6 +276,7 @@ bool showFrame() {
   for (int key = 0; key < kEffectCount; ++key)
     if (held(kVk1 + key)) gEffectIndex = key;  // the highest held key wins
 
+  gDrawnEffectIndex = gEffectIndex;
   drawEffect(gEffectIndex);
   endFrame(&gTime, &gDelta, 3);
 

@@ -57,5 +57,7 @@ int finishShow();
 // The effect the current frame draws, -1 before the first selection. Read
 // it in a before-swap hook to learn what the frame showed.
 int currentEffectIndex();
-// The order step the last frame ended at, 0 before the first frame.
+// After a frame: the effect it drew (-1 for none) and the order step of the
+// music heard when it ended (0 before the first frame).
+int drawnEffectIndex();
 int currentPosition();

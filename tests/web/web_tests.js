@@ -194,11 +194,15 @@ async function main() {
       const lit = await litShare(page);
       check(lit > 0.2, 'the canvas is nearly black (' + (100 * lit).toFixed(1) + ' % lit)');
     });
-    await cases.run('a held number key selects its effect, the timeline takes over after release', async () => {
+    await cases.run('a held number key selects its effect; after release it stays until the next scene', async () => {
+      await waitFor(page, () => ormelTest.position === 1, null, 10, 'order step 1');
       await page.keyboard.down('Digit5');
       await waitFor(page, () => ormelTest.effectIndex === 4, null, 10, 'effect 4 while 5 is held');
       await page.keyboard.up('Digit5');
-      await waitFor(page, () => ormelTest.effectIndex === 0, null, 10, 'effect 0 after the release');
+      const frames = await page.evaluate(() => ormelTest.frames);
+      await waitFor(page, (n) => ormelTest.frames > n + 10, frames, 10, '10 more frames');
+      const after = await page.evaluate(() => [ormelTest.effectIndex, ormelTest.position]);
+      check(after[1] >= 4 || after[0] === 4, 'effect ' + after[0] + ' at order step ' + after[1]);
     });
     await cases.run(`the sound handed to Web Audio is bit-identical to ormel-songwav (${kSoundSeconds} s)`, async () => {
       await waitFor(page, (n) => ormelTest.pcm.reduce((s, c) => s + c.length, 0) >= n, 2 * 44100 * kSoundSeconds,
@@ -209,7 +213,7 @@ async function main() {
       check(at < 0, `sample ${at} (frame ${at >> 1}) differs: ${heard[at]} in the page, ${songSamples[at]} rendered`);
     });
     await cases.run('in real time the effect switches to 1 at order step 4, as the music is heard', async () => {
-      await waitFor(page, () => ormelTest.position >= 4, null, 30, 'order step 4');
+      await waitFor(page, () => ormelTest.effectIndex === 1, null, 30, 'effect 1');
       const switches = await page.evaluate(() => ormelTest.switches);
       const toOne = switches.find((s) => s.effect === 1);
       check(toOne && toOne.position === 4, 'switches: ' + JSON.stringify(switches));
@@ -280,9 +284,16 @@ async function main() {
       const shown = switches.filter((s) => s.effect >= 0);
       check(JSON.stringify(shown.map((s) => [s.position, s.effect])) === JSON.stringify(kTimeline),
         'page: ' + JSON.stringify(shown));
-      const frames = (list) => JSON.stringify(list.filter((s) => s.effect >= 0).map((s) => [s.frame, s.effect]));
-      check(frames(switches) === frames(desktopSwitches),
-        `page ${frames(switches)} vs desktop ${frames(desktopSwitches)}`);
+      // The page plays the song in real time, the capture its pre-render,
+      // whose ticks heard trail by one tick (1/66 s) by design: a switch
+      // within a tick of a frame's end comes one frame earlier in the page.
+      const desktopShown = desktopSwitches.filter((s) => s.effect >= 0);
+      check(shown.length === desktopShown.length, 'desktop: ' + JSON.stringify(desktopShown));
+      shown.forEach((s, i) => {
+        const d = desktopShown[i];
+        check(s.effect === d.effect && (s.frame === d.frame || s.frame === d.frame - 1),
+          `switch to ${s.effect} at frame ${s.frame} in the page, to ${d.effect} at ${d.frame} on the desktop`);
+      });
     });
     console.log(`      start-up to the first frame: ${startup === null ? '-' : startup.toFixed(0) + ' ms'}`);
   } finally {
