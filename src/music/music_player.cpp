@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "music/song_loader.h"
+#include "platform/runtime_rand.h"
 #include "platform/thread.h"
 
 namespace {
@@ -60,11 +61,18 @@ void MusicPlayer::start() {
   // first of which, as the thread's would, comes at once.
   streamer_->play(*song_, 0, SoundStreamer::Streaming::Manual);
   manualStreaming_ = true;
-  streamer_->servicePass();
+  streamRandState_ = platform::kRuntimeRandFirstState;
+  serviceFromFrameLoop();
 }
 
+// The synthesizer's random modulators draw from the runtime rand of the
+// thread that renders; without one the passes keep the sequence a fresh
+// streaming thread would have, untouched by the textures' draws.
 void MusicPlayer::serviceFromFrameLoop() {
-  if (manualStreaming_ && streamer_) streamer_->servicePass();
+  if (!manualStreaming_ || !streamer_) return;
+  streamRandState_ = platform::exchangeRuntimeRandState(streamRandState_);
+  streamer_->servicePass();
+  streamRandState_ = platform::exchangeRuntimeRandState(streamRandState_);
 }
 
 std::uint32_t MusicPlayer::position() const {

@@ -56,4 +56,5 @@ class MusicPlayer {
   std::unique_ptr<SoundStreamer> streamer_;
   bool songLoaded_ = false;
   bool manualStreaming_ = false;
+  std::uint32_t streamRandState_ = 0;
 };
