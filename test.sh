@@ -5,8 +5,9 @@
 # runs the streaming thread under ThreadSanitizer. Between the two, the
 # fixed-function GL layer over GLES 2 (what the browser build draws with)
 # is built in build-gl-layer/ (with the sanitizers), runs its tests, and
-# draws each effect to be compared with the system GL. Without a display it runs an X server of
-# its own for the tests.
+# draws each effect to be compared with the system GL. Last, the browser
+# build in headless Chromium. Without a display it runs an X server of its
+# own for the tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/common.sh
@@ -51,6 +52,17 @@ if ! MUSIC_FUZZ_DIR=build/fuzz tests/music/fuzz/run_fuzz.sh "${ORMEL_FUZZ_SECOND
 fi
 echo "Streaming under ThreadSanitizer"
 MUSIC_TSAN_DIR=build/tsan tests/music/tsan/run_tsan.sh || status=1
+
+# The browser build in headless Chromium, compared with the desktop tools
+# of build/ (the runner prints its own closing "web:" line).
+echo "Browser tests"
+web_status=0
+build_web >build/web-build.log 2>&1 || { tail -n 40 build/web-build.log; web_status=1; }
+if [ "$web_status" -eq 0 ]; then
+  ensure_playwright
+  node tests/web/web_tests.js build-web/site build/bin build/web-tests 2>&1 | tee build/web.log || web_status=1
+fi
+[ "$web_status" -eq 0 ] || status=1
 
 # One closing line for the CTest runs together.
 summary() { sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$1" | tail -n 1; }

@@ -148,6 +148,25 @@ async function psnrOfGrab(page, frame, pngFile) {
   }, [frame, fs.readFileSync(pngFile).toString('base64')]);
 }
 
+// The grab as a PNG file beside the desktop's, for review.
+async function saveGrab(page, frame, file) {
+  const base64 = await page.evaluate(async (frame) => {
+    const grab = ormelTest.grabbed[frame];
+    const c = new OffscreenCanvas(grab.width, grab.height);
+    const g = c.getContext('2d');
+    const image = g.createImageData(grab.width, grab.height);
+    const row = 4 * grab.width;
+    for (let y = 0; y < grab.height; ++y)
+      image.data.set(grab.rgba.subarray((grab.height - 1 - y) * row, (grab.height - y) * row), y * row);
+    g.putImageData(image, 0, 0);
+    const bytes = new Uint8Array(await (await c.convertToBlob({ type: 'image/png' })).arrayBuffer());
+    let text = '';
+    for (const b of bytes) text += String.fromCharCode(b);
+    return btoa(text);
+  }, frame);
+  fs.writeFileSync(file, Buffer.from(base64, 'base64'));
+}
+
 async function pcmOf(page) {
   const samples = await page.evaluate(() => {
     let n = 0;
@@ -253,6 +272,7 @@ async function main() {
         const frame = Math.floor(t * kFps + 1e-6);
         const png = path.join(stills, `frame_${String(frame).padStart(5, '0')}.png`);
         const psnr = await psnrOfGrab(p, frame, png);
+        await saveGrab(p, frame, path.join(stills, `web_${String(frame).padStart(5, '0')}.png`));
         lines.push(`      key ${key || '-'} at ${t} s (frame ${frame}): ${psnr.toFixed(2)} dB`);
         worst = Math.min(worst, psnr);
       }
