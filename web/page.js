@@ -36,7 +36,8 @@
     startupMilliseconds: null,  // click to first frame
     switches: [],         // {frame, position, effect}: the frame drew another effect than
                           // the one before, chosen at the order step heard after that one
-    frameMilliseconds: [],// {effect, ms}: time between this frame and the one before
+    frameMilliseconds: [],// {effect, ms, since}: the frame's own time and the time since the
+                          // frame before
     pcm: [],              // Int16Array chunks handed to Web Audio (with tap=1)
     grabbed: {},          // frame number -> {width, height, rgba} (with grabs=...)
     notices: [],          // {caption, text} of the show's message boxes
@@ -125,7 +126,7 @@
   let clickedAt = 0;
   let lastFrameAt = 0;
 
-  function onFrame(effectIndex, position) {
+  function onFrame(effectIndex, position, milliseconds) {
     const now = performance.now();
     if (test.frames === 0) {
       test.startupMilliseconds = now - clickedAt;
@@ -133,7 +134,7 @@
       overlay.hidden = true;
       setProgress(null);
     } else {
-      test.frameMilliseconds.push({ effect: effectIndex, ms: now - lastFrameAt });
+      test.frameMilliseconds.push({ effect: effectIndex, ms: milliseconds, since: now - lastFrameAt });
     }
     lastFrameAt = now;
     if (effectIndex !== test.effectIndex)

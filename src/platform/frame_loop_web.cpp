@@ -1,3 +1,4 @@
+#include <GLES2/gl2.h>
 #include <emscripten.h>
 
 #include "platform/frame_loop.h"
@@ -8,9 +9,9 @@ namespace platform {
 namespace {
 
 // The page follows the show through these (see web/page.js).
-EM_JS(void, ormel_report_frame, (int effectIndex, int position), {
+EM_JS(void, ormel_report_frame, (int effectIndex, int position, double milliseconds), {
   var report = Module['ormelFrame'];
-  if (report) report(effectIndex, position);
+  if (report) report(effectIndex, position, milliseconds);
 });
 EM_JS(void, ormel_report_end, (int status), {
   var report = Module['ormelEnded'];
@@ -24,10 +25,15 @@ struct Loop {
 
 Loop gLoop;
 
+// Each report carries the milliseconds the frame took; in a scripted run
+// that includes the rasteriser finishing it, as the desktop's benchmark
+// measures.
 void step(void*) {
+  const double start = emscripten_get_now();
   FrameReport report;
   const bool more = gLoop.frame(&report);
-  ormel_report_frame(report.effectIndex, report.position);
+  if (webScriptedRun()) glFinish();
+  ormel_report_frame(report.effectIndex, report.position, emscripten_get_now() - start);
   if (more) return;
   emscripten_cancel_main_loop();
   ormel_report_end(gLoop.finish());

@@ -24,16 +24,16 @@ fs.mkdirSync(workDir, { recursive: true });
 
 const kMinPsnr = 35;
 const kFps = 60;
-// One frame per effect, each with its number key held as a viewer would
-// (the lake is the timeline's own at that time): [key or 0, from, to, grab].
+// Three frames per effect, each effect with its number key held as a viewer
+// would (the lake is the timeline's own then): [key or 0, from, to, grabs].
 const kHeldFrames = [
-  [0, 0, 0, 1.5],
-  [2, 2.0, 3.5, 3.0],
-  [3, 4.0, 5.5, 5.0],
-  [4, 6.0, 7.5, 7.0],
-  [5, 8.0, 9.5, 9.0],
-  [6, 10.0, 11.5, 11.0],
-  [7, 12.0, 13.5, 13.0],
+  [0, 0, 0, [0.6, 1.0, 1.4]],
+  [2, 2.0, 3.5, [2.5, 2.9, 3.3]],
+  [3, 4.0, 5.5, [4.5, 4.9, 5.3]],
+  [4, 6.0, 7.5, [6.5, 6.9, 7.3]],
+  [5, 8.0, 9.5, [8.5, 8.9, 9.3]],
+  [6, 10.0, 11.5, [10.5, 10.9, 11.3]],
+  [7, 12.0, 13.5, [12.5, 12.9, 13.3]],
 ];
 // The timeline of the show: order step heard -> effect index.
 const kTimeline = [[0, 0], [4, 1], [8, 3], [12, 2], [14, 4], [22, 5], [24, 6]];
@@ -107,8 +107,9 @@ async function openPage(browser, address, query) {
   return page;
 }
 
-// Lit share of the canvas as the page shows it (a real screenshot).
-async function litShare(page) {
+// How much of a picture the canvas shows (a real screenshot): the share of
+// lit pixels and the number of different colours (a flat clear colour has one).
+async function pictureOf(page) {
   const png = await page.locator('#canvas').screenshot();
   return page.evaluate(async (base64) => {
     const image = await createImageBitmap(await (await fetch('data:image/png;base64,' + base64)).blob());
@@ -117,8 +118,12 @@ async function litShare(page) {
     g.drawImage(image, 0, 0);
     const rgba = g.getImageData(0, 0, image.width, image.height).data;
     let lit = 0;
-    for (let i = 0; i < rgba.length; i += 4) if (rgba[i] + rgba[i + 1] + rgba[i + 2] > 24) lit += 1;
-    return lit / (rgba.length / 4);
+    const colours = new Set();
+    for (let i = 0; i < rgba.length; i += 4) {
+      if (rgba[i] + rgba[i + 1] + rgba[i + 2] > 24) lit += 1;
+      colours.add((rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]);
+    }
+    return { lit: lit / (rgba.length / 4), colours: colours.size };
   }, png.toString('base64'));
 }
 
@@ -210,8 +215,9 @@ async function main() {
       await waitFor(page, () => ormelTest.frames > 60, null, 30, '60 frames');
       check(!(await page.locator('#overlay').isVisible()), 'the overlay still covers the show');
       check(await page.evaluate(() => ormelTest.soundRefused) === false, 'Web Audio refused the sound');
-      const lit = await litShare(page);
-      check(lit > 0.2, 'the canvas is nearly black (' + (100 * lit).toFixed(1) + ' % lit)');
+      const picture = await pictureOf(page);
+      check(picture.lit > 0.2, 'the canvas is nearly black (' + (100 * picture.lit).toFixed(1) + ' % lit)');
+      check(picture.colours > 256, 'the canvas shows ' + picture.colours + ' colours, not the lake');
     });
     await cases.run('a held number key selects its effect; after release it stays until the next scene', async () => {
       await waitFor(page, () => ormelTest.position === 1, null, 10, 'order step 1');
@@ -259,7 +265,7 @@ async function main() {
     await cases.run(`frames with number keys held match the desktop's (PSNR >= ${kMinPsnr} dB)`, async () => {
       const held = kHeldFrames.filter((f) => f[0] > 0);
       const keys = held.map((f) => `${f[0]}:${f[1]}-${f[2]}`).join(',');
-      const times = kHeldFrames.map((f) => f[3]);
+      const times = kHeldFrames.flatMap((f) => f[3]);
       const stills = path.join(workDir, 'stills');
       fs.rmSync(stills, { recursive: true, force: true });
       desktop('ormel-capture', [stills, '--quiet', '--fps', String(kFps), '--frames', times.join(','), '--keys', keys]);
@@ -268,13 +274,17 @@ async function main() {
       await waitFor(p, (n) => Object.keys(ormelTest.grabbed).length === n, times.length, 240, 'the grabbed frames');
       const lines = [];
       let worst = Infinity;
-      for (const [key, , , t] of kHeldFrames) {
-        const frame = Math.floor(t * kFps + 1e-6);
-        const png = path.join(stills, `frame_${String(frame).padStart(5, '0')}.png`);
-        const psnr = await psnrOfGrab(p, frame, png);
-        await saveGrab(p, frame, path.join(stills, `web_${String(frame).padStart(5, '0')}.png`));
-        lines.push(`      key ${key || '-'} at ${t} s (frame ${frame}): ${psnr.toFixed(2)} dB`);
-        worst = Math.min(worst, psnr);
+      for (const [key, , , grabs] of kHeldFrames) {
+        const figures = [];
+        for (const t of grabs) {
+          const frame = Math.floor(t * kFps + 1e-6);
+          const name = String(frame).padStart(5, '0');
+          const psnr = await psnrOfGrab(p, frame, path.join(stills, `frame_${name}.png`));
+          await saveGrab(p, frame, path.join(stills, `web_${name}.png`));
+          figures.push(`${t} s ${psnr.toFixed(2)} dB`);
+          worst = Math.min(worst, psnr);
+        }
+        lines.push(`      key ${key || '-'}: ${figures.join(', ')}`);
       }
       console.log(lines.join('\n'));
       check(p.errors.length === 0, 'console errors: ' + p.errors.join(' | '));
