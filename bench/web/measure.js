@@ -6,7 +6,9 @@
 //   headless Chromium (real-time runs, sound on)
 // - per effect: the median and 95th percentile of a frame, rasteriser
 //   included, over the last 300 of 320 frames with its number key held, on
-//   the page's reproducible 60 fps clock (the lake: the timeline's own)
+//   the page's reproducible 60 fps clock (the lake: the timeline's own),
+//   and the median time from one frame to the next (the browser's own work
+//   and its timer between two callbacks included)
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -23,6 +25,14 @@ const kFps = 60;
 const kFramesPerEffect = 320;
 const kMeasured = 300;
 const kNames = ['lake', 'loose_lines', 'travelling_cubes', 'past_memories', 'shadecluster', 'motions', 'end_of_intro'];
+
+function chromiumPath() {
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const candidate = path.join(dir, 'chromium');
+    if (fs.existsSync(candidate)) return candidate;
+  }
+  throw new Error('chromium is not on PATH');
+}
 
 function quantile(values, q) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -46,7 +56,7 @@ async function main() {
   sizes();
   const server = await new Promise((resolve) => serve(siteDir, 0, (s, address) => resolve({ s, address })));
   const browser = await chromium.launch({
-    executablePath: 'chromium',
+    executablePath: chromiumPath(),
     args: ['--no-sandbox', '--disable-gpu', '--enable-unsafe-swiftshader', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
@@ -77,9 +87,11 @@ async function main() {
     await page.close();
     for (let k = 0; k < kNames.length; ++k) {
       const span = frames.slice(k * kFramesPerEffect + (kFramesPerEffect - kMeasured), (k + 1) * kFramesPerEffect)
-        .filter((f) => f.effect === k).map((f) => f.ms);
-      console.log(`web_frame_${kNames[k]}_median ${quantile(span, 0.5).toFixed(2)} ms`);
-      console.log(`web_frame_${kNames[k]}_p95 ${quantile(span, 0.95).toFixed(2)} ms`);
+        .filter((f) => f.effect === k);
+      const own = span.map((f) => f.ms), since = span.map((f) => f.since);
+      console.log(`web_frame_${kNames[k]}_median ${quantile(own, 0.5).toFixed(2)} ms`);
+      console.log(`web_frame_${kNames[k]}_p95 ${quantile(own, 0.95).toFixed(2)} ms`);
+      console.log(`web_frame_${kNames[k]}_interval_median ${quantile(since, 0.5).toFixed(2)} ms`);
     }
   } finally {
     await browser.close();

@@ -27,12 +27,16 @@ Loop gLoop;
 
 // Each report carries the milliseconds the frame took; in a scripted run
 // that includes the rasteriser finishing it, as the desktop's benchmark
-// measures.
+// measures: reading a pixel back waits for every command before it (a
+// WebGL finish need not).
 void step(void*) {
   const double start = emscripten_get_now();
   FrameReport report;
   const bool more = gLoop.frame(&report);
-  if (webScriptedRun()) glFinish();
+  if (webScriptedRun()) {
+    unsigned char pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  }
   ormel_report_frame(report.effectIndex, report.position, emscripten_get_now() - start);
   if (more) return;
   emscripten_cancel_main_loop();
