@@ -189,6 +189,15 @@ async function pcmOf(page) {
   return Int16Array.from(samples);
 }
 
+// FNV-1a over 16-bit samples, the same in node and in the page.
+function fnv16(samples, count) {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < count; ++i) {
+    h = Math.imul(h ^ (samples[i] & 0xffff), 16777619) >>> 0;
+  }
+  return h;
+}
+
 function firstDifference(a, b, count) {
   for (let i = 0; i < count; ++i) if (a[i] !== b[i]) return i;
   return -1;
@@ -299,7 +308,7 @@ async function main() {
     });
 
     // The whole show's timeline at a low frame rate on both clocks.
-    await cases.run('the effect switches at the same music positions and frames as on the desktop', async () => {
+    await cases.run('the effect switches at the same music positions and frames as on the desktop; the whole song is bit-identical', async () => {
       const dir = path.join(workDir, 'timeline');
       fs.rmSync(dir, { recursive: true, force: true });
       desktop('ormel-capture', [dir, '--quiet', '--fps', String(kTimelineFps), '--size', '64x48']);
@@ -316,7 +325,20 @@ async function main() {
       await p.click('#overlay');
       await waitFor(p, () => ormelTest.state === 'ended', null, 240, 'the end of the show');
       const switches = await p.evaluate(() => ormelTest.switches);
+      const played = await p.evaluate((fnv) => {
+        const hash = new Function('return ' + fnv)();
+        let n = 0;
+        for (const chunk of ormelTest.pcm) n += chunk.length;
+        const all = new Int16Array(n);
+        let at = 0;
+        for (const chunk of ormelTest.pcm) { all.set(chunk, at); at += chunk.length; }
+        return { count: n, hash: hash(all, n) };
+      }, fnv16.toString());
       await p.close();
+      // The show ends at order step 32, 122.8 s in: the sound up to there.
+      check(played.count >= 2 * 44100 * 120 && played.count <= songSamples.length,
+        `${played.count / 2} sound frames played`);
+      check(played.hash === fnv16(songSamples, played.count), 'the sound of the whole show differs from ormel-songwav');
       const shown = switches.filter((s) => s.effect >= 0);
       check(JSON.stringify(shown.map((s) => [s.position, s.effect])) === JSON.stringify(kTimeline),
         'page: ' + JSON.stringify(shown));
