@@ -275,6 +275,22 @@ async function main() {
     const startup = await page.evaluate(() => ormelTest.startupMilliseconds);
     await page.close();
 
+    await cases.run('without Web Audio the show says so and runs silently on time', async () => {
+      const p = await browser.newPage();
+      await p.addInitScript(() => { delete window.AudioContext; });
+      p.errors = [];
+      p.on('pageerror', (e) => p.errors.push(String(e)));
+      await p.goto(server.address);
+      await p.click('#overlay');
+      await waitFor(p, () => ormelTest.position >= 1, null, 20, 'order step 1 on the clock');
+      const state = await p.evaluate(() => ({ refused: ormelTest.soundRefused, notices: ormelTest.notices }));
+      await p.close();
+      check(state.refused, 'the page did not notice the missing sound');
+      check(JSON.stringify(state.notices) === JSON.stringify([{ caption: 'Error!', text: 'Could not create dx8 object' }]),
+        'notices: ' + JSON.stringify(state.notices));
+      check(p.errors.length === 0, 'page errors: ' + p.errors.join(' | '));
+    });
+
     // Frames with keys held, on the page's reproducible clock and on the desktop's.
     await cases.run(`frames with number keys held match the desktop's (PSNR >= ${kMinPsnr} dB; loose lines ${kMinPsnrOfKey[2]})`, async () => {
       const held = kHeldFrames.filter((f) => f[0] > 0);
