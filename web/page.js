@@ -190,6 +190,14 @@
     createOrmel(options);
   }
 
+  // A hidden tab gets no frames, so nothing would refill the sound ring:
+  // the music pauses with the pictures and goes on where it was.
+  document.addEventListener('visibilitychange', () => {
+    if (!audio || test.state !== 'running') return;
+    if (document.hidden) audio.suspend();
+    else audio.resume();
+  });
+
   overlay.addEventListener('click', start);
   document.getElementById('fullscreen').addEventListener('click', () => {
     const stage = document.getElementById('stage');

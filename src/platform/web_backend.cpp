@@ -109,6 +109,7 @@ class WebBackend : public Backend {
   bool createWindow(const WindowDesc& desc) override {
     if (emscripten_set_canvas_element_size(kCanvas, desc.width, desc.height) != EMSCRIPTEN_RESULT_SUCCESS)
       return false;
+    ormel_set_title(desc.title);
     if (!scripted()) {
       emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::onKey);
       emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::onKey);
