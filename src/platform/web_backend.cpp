@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/debug_output.h"
 #include "platform/gl_layer/gl_layer.h"
 
 namespace platform {
@@ -51,6 +52,9 @@ EM_JS(void, ormel_notice, (const char* text, const char* caption), {
   if (notice) notice(UTF8ToString(caption), UTF8ToString(text));
 });
 EM_JS(void, ormel_set_title, (const char* title), { document.title = UTF8ToString(title); });
+// The debug channel of a page is its console, where a viewer's developer
+// tools show it (the desktop's goes to a debugger, or nowhere).
+EM_JS(void, ormel_debug_string, (const char* text), { console.debug(UTF8ToString(text)); });
 EM_JS(void, ormel_show_cursor, (int shown), {
   var canvas = document.getElementById('canvas');
   if (canvas) canvas.style.cursor = shown ? "auto" : "none";
@@ -87,6 +91,7 @@ int virtualKeyOf(const char* code) {
 class WebBackend : public Backend {
  public:
   WebBackend() {
+    setDebugSink(&ormel_debug_string);
     fps_ = ormel_script_fps();
     if (fps_ > 0) readScript();
   }
