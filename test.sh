@@ -6,7 +6,8 @@
 # (with the sanitizers), runs its tests, and draws each effect to be compared
 # with the system GL; then it fuzzes the song loader and the song compiler
 # and runs the streaming thread under ThreadSanitizer. Without a display it
-# runs an X server of its own for the tests.
+# runs an X server of its own for the tests. Last, the browser build in
+# headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/common.sh
@@ -58,6 +59,17 @@ for fuzz in "$loader_fuzz build/fuzz.log" "$compiler_fuzz build/fuzz-songc.log";
 done
 echo "Streaming under ThreadSanitizer"
 MUSIC_TSAN_DIR=build/tsan tests/music/tsan/run_tsan.sh || status=1
+
+# The browser build in headless Chromium, compared with the desktop tools
+# of build/ (the runner prints its own closing "web:" line).
+echo "Browser tests"
+web_status=0
+build_web >build/web-build.log 2>&1 || { tail -n 40 build/web-build.log; web_status=1; }
+if [ "$web_status" -eq 0 ]; then
+  ensure_playwright
+  node tests/web/web_tests.js build-web/site build/bin build/web-tests 2>&1 | tee build/web.log || web_status=1
+fi
+[ "$web_status" -eq 0 ] || status=1
 
 # One closing line for the CTest runs together.
 summary() { sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$1" | tail -n 1; }

@@ -27,6 +27,42 @@ ensure_packages() {
   sh -c "$command"
 }
 
+# npm for the browser tests' playwright-core. Debian's npm package; a node
+# that brings its own npm (NodeSource's, which conflicts with Debian's npm)
+# needs nothing more.
+ensure_npm() {
+  command -v npm >/dev/null 2>&1 && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "npm is missing; install it as root, then run this again:"
+    echo "  sudo apt-get install -y --no-install-recommends npm"
+    exit 1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends npm
+}
+
+# The browser build into build-web/, its site in build-web/site/. The
+# song compiler and the font baker come from the desktop build in build/.
+# Debian's emscripten finds Debian's acorn through NODE_PATH and works
+# offline.
+build_web() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j "$(nproc)" --target ormel-songc ormel-fontbake
+  export NODE_PATH=/usr/share/nodejs
+  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DORMEL_HOST_BIN="$PWD/build/bin" >/dev/null
+  cmake --build build-web -j "$(nproc)"
+}
+
+# playwright-core at the version of tests/web/package-lock.json, in
+# tests/web/node_modules (nothing global).
+ensure_playwright() {
+  local wanted
+  wanted=$(sed -n 's/.*"playwright-core": "\(.*\)".*/\1/p' tests/web/package.json)
+  if ! grep -qs "\"version\": \"$wanted\"" tests/web/node_modules/playwright-core/package.json; then
+    ensure_npm
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
 # build DIR [CMAKE-ARGS...]: configures and builds every target into DIR.
 build() {
   local dir=$1; shift

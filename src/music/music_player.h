@@ -40,6 +40,10 @@ class MusicPlayer {
   // (the sound output's settling time), waiting for what is left of them;
   // start-up work done between create and start shortens the wait.
   void start();
+  // Where the platform has no threads, playback streams without its
+  // thread and the frame loop calls serviceFromFrameLoop once per frame;
+  // elsewhere that does nothing.
+  void serviceFromFrameLoop();
   std::uint32_t position() const;
   void destroy();
 
@@ -57,4 +61,6 @@ class MusicPlayer {
   std::unique_ptr<SoundStreamer> streamer_;
   bool songLoaded_ = false;
   std::chrono::steady_clock::time_point created_ = std::chrono::steady_clock::now();
+  bool manualStreaming_ = false;
+  std::uint32_t streamRandState_ = 0;
 };

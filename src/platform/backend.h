@@ -60,10 +60,13 @@ class Backend {
                                        MessageButtons buttons, MessageIcon icon) = 0;
 };
 
-// The backend in use; the SDL backend unless another one was installed.
+// The backend in use; the platform's own unless another one was installed.
 Backend& backend();
-// Installs a backend (nullptr restores the SDL backend). The caller keeps
-// ownership and must switch away before destroying it.
+// Installs a backend (nullptr restores the platform's own). The caller
+// keeps ownership and must switch away before destroying it.
 void setBackend(Backend* backend);
+// The platform's own backend (SDL on the desktop, the page in a browser),
+// made on first use; each backend's source file defines it.
+Backend& platformBackend();
 
 }  // namespace platform

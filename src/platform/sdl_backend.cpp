@@ -294,4 +294,12 @@ int SdlBackend::virtualKeyOf(int sdlKey) {
   }
 }
 
+// Never destroyed: when the window system connection breaks, Xlib ends
+// the process from inside a call, and a destructor that then talked to the
+// dead connection would wait for it forever.
+Backend& platformBackend() {
+  static SdlBackend* instance = new SdlBackend;
+  return *instance;
+}
+
 }  // namespace platform

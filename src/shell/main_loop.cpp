@@ -49,6 +49,7 @@ constexpr TimelineEntry kTimeline[] = {{0, 0}, {4, 1}, {8, 3}, {12, 2}, {14, 4},
 float gTime = 0.0f;
 float gDelta = 0.0f;
 int gEffectIndex = -1;
+int gDrawnEffectIndex = -1;
 bool gRunning = true;
 float gTravel = 0.0f;  // effect 2's camera distance, never reset
 float gAspect = 640.0f / 480.0f;
@@ -208,53 +209,40 @@ void releaseStartUpData(bool keepTextureImages) {
 // isKeyDown's -1 (no window) counts as held.
 bool held(int virtualKey) { return isKeyDown(virtualKey) != 0; }
 
-// player is null when options.startMusic stands in for it.
-void runFrames(MusicPlayer* player, const ShowOptions& options) {
-  while (gRunning) {
-    int width = 0, height = 0;
-    getClientSize(&width, &height);
-    updateAspect(width, height);
-
-    if (held(kVkR)) {
-      std::printf("dens: %f\n", static_cast<double>(gShadeClusterEffect.density));
-      gShadeClusterEffect.reset();
-    }
-    for (int key = 0; key < kEffectCount; ++key)
-      if (held(kVk1 + key)) gEffectIndex = key;  // the highest held key wins
-
-    drawEffect(gEffectIndex);
-    endFrame(&gTime, &gDelta, 3);
-
-    const int position = options.position ? options.position()
-                         : player           ? static_cast<int>(player->position())
-                                            : 0;
-    applyTimeline(position);
-    if (held(kVkEscape) || closeRequested()) break;
-  }
-}
+// The show between startShow and finishShow. The player is null when the
+// options' startMusic stands in for it.
+std::unique_ptr<MusicPlayer> gPlayer;
+ShowOptions gOptions;
+int gPosition = 0;
 
 }  // namespace
 
 int currentEffectIndex() { return gEffectIndex; }
 
-int runShow(const ShowOptions& options) {
-  const auto reached = [&options](StartupStep step) {
-    if (options.startupStep) options.startupStep(step);
+int currentPosition() { return gPosition; }
+
+int drawnEffectIndex() { return gDrawnEffectIndex; }
+
+bool startShow(const ShowOptions& options) {
+  gOptions = options;
+  const auto reached = [](StartupStep step) {
+    if (gOptions.startupStep) gOptions.startupStep(step);
   };
   platform::keepLargeBlocksApart();
   randomSeed(2.0f);
   gTime = 0.0f;
   gDelta = 0.0f;
   gEffectIndex = -1;
+  gDrawnEffectIndex = -1;
+  gPosition = 0;
   gRunning = true;
-  if (!openWindow("zarntest", 640, 480, 32, true)) return 1;
+  if (!openWindow("zarntest", 640, 480, 32, true)) return false;
   loadExtensions();
   // The player's start waits until 100 ms after its creation, so it is
   // made first and the content is built meanwhile. It draws nothing from
   // the engine's random stream, whose order stays as it was.
-  std::unique_ptr<MusicPlayer> player;
-  if (!options.startMusic)
-    player = MusicPlayer::create(embeddedSongData(), embeddedSongSize(), windowHandle(), false);
+  if (!gOptions.startMusic)
+    gPlayer = MusicPlayer::create(embeddedSongData(), embeddedSongSize(), windowHandle(), false);
   reached(StartupStep::WindowOpen);
 
   setTextureLibraryFirstStep(initCaptions);
@@ -282,15 +270,56 @@ int runShow(const ShowOptions& options) {
   reached(StartupStep::EffectsReady);
 
   resetClock();
-  if (player)
-    player->start();
+  if (gPlayer)
+    gPlayer->start();
   else
-    options.startMusic();
+    gOptions.startMusic();
   reached(StartupStep::MusicStarted);
 
-  if (!held(kVkEscape)) runFrames(player.get(), options);
+  // Escape held as the loop would begin: no frame is drawn.
+  if (held(kVkEscape)) gRunning = false;
+  return true;
+}
 
+bool showFrame() {
+  if (!gRunning) return false;
+  int width = 0, height = 0;
+  getClientSize(&width, &height);
+  updateAspect(width, height);
+
+  if (held(kVkR)) {
+    std::printf("dens: %f\n", static_cast<double>(gShadeClusterEffect.density));
+    gShadeClusterEffect.reset();
+  }
+  for (int key = 0; key < kEffectCount; ++key)
+    if (held(kVk1 + key)) gEffectIndex = key;  // the highest held key wins
+
+  gDrawnEffectIndex = gEffectIndex;
+  drawEffect(gEffectIndex);
+  endFrame(&gTime, &gDelta, 3);
+
+  if (gOptions.position) {
+    gPosition = gOptions.position();
+  } else if (gPlayer) {
+    gPlayer->serviceFromFrameLoop();
+    gPosition = static_cast<int>(gPlayer->position());
+  }
+  applyTimeline(gPosition);
+  if (held(kVkEscape) || closeRequested()) gRunning = false;
+  return gRunning;
+}
+
+int finishShow() {
   closeWindow();
-  if (player) player->destroy();
+  if (gPlayer) gPlayer->destroy();
+  gPlayer.reset();
+  gOptions = ShowOptions{};
   return 0;
+}
+
+int runShow(const ShowOptions& options) {
+  if (!startShow(options)) return 1;
+  while (showFrame()) {
+  }
+  return finishShow();
 }
