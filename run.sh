@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the demo into build/ and runs it; on a
 # machine without a display it records the show to ormel.mp4 instead.
-# `./run.sh windows` cross-builds the Windows demo and runs it under wine.
+#
+#   ./run.sh web    builds the browser version into build-web/site/ and
+#                   serves it on 127.0.0.1 (port 8080, or ORMEL_WEB_PORT)
+#   ./run.sh windows
+#                   cross-builds the Windows demo and runs it under wine
 set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/common.sh
@@ -21,6 +25,12 @@ if [ "${1:-}" = windows ]; then
 fi
 
 ensure_packages
+
+if [ "${1:-}" = web ]; then
+  build_web
+  echo "The site is build-web/site/: any static web server can host it. Ctrl-C stops this one."
+  exec node web/serve.js build-web/site "${ORMEL_WEB_PORT:-8080}"
+fi
 build build -DCMAKE_BUILD_TYPE=Release
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

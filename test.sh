@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test twice: a Release
 # build in build/, then a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/; then fuzzes the song loader and
-# runs the streaming thread under ThreadSanitizer. Between the two, the
-# fixed-function GL layer over GLES 2 (what the browser build draws with)
-# is built in build-gl-layer/ (with the sanitizers), runs its tests, and
-# draws each effect to be compared with the system GL. Last, it
-# cross-builds for Windows and tests that under wine (skipped with
-# ORMEL_SKIP_WINDOWS=1). Without a display it runs an X server of its own
-# for the tests.
+# UndefinedBehaviorSanitizer in build-asan/. Then the fixed-function GL layer
+# over GLES 2 (what the browser build draws with) is built in build-gl-layer/
+# (with the sanitizers), runs its tests, and draws each effect to be compared
+# with the system GL; then it fuzzes the song loader and the song compiler
+# and runs the streaming thread under ThreadSanitizer. Without a display it
+# runs an X server of its own for the tests. Then the browser build in
+# headless Chromium; last, the Windows cross build under wine (skipped with
+# ORMEL_SKIP_WINDOWS=1).
 set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/common.sh
@@ -44,16 +44,34 @@ ctest --test-dir build-gl-layer --output-on-failure -j "$jobs" 2>&1 | tee build-
 tests/platform/gl_layer/compare_with_system_gl.sh build/bin/ormel-capture \
   build-gl-layer/bin/ormel-capture build-gl-layer/compare || status=1
 
-# The song loader reads untrusted bytes: fuzz it for a fixed time. Then the
-# streaming thread under ThreadSanitizer.
-echo "Fuzzing the song loader for ${ORMEL_FUZZ_SECONDS:-30} s"
-if ! MUSIC_FUZZ_DIR=build/fuzz tests/music/fuzz/run_fuzz.sh "${ORMEL_FUZZ_SECONDS:-30}" >build/fuzz.log 2>&1; then
-  tail -n 60 build/fuzz.log
-  echo "Fuzzing found a fault; the whole log is build/fuzz.log"
-  status=1
-fi
+# The song loader and the song compiler read untrusted bytes: fuzz both, side
+# by side, for a fixed time. Then the streaming thread under ThreadSanitizer.
+echo "Fuzzing the song loader and the song compiler for ${ORMEL_FUZZ_SECONDS:-30} s"
+MUSIC_FUZZ_DIR=build/fuzz tests/music/fuzz/run_fuzz.sh "${ORMEL_FUZZ_SECONDS:-30}" >build/fuzz.log 2>&1 &
+loader_fuzz=$!
+SONGC_FUZZ_DIR=build/fuzz-songc tests/tools/fuzz/run_fuzz.sh "${ORMEL_FUZZ_SECONDS:-30}" >build/fuzz-songc.log 2>&1 &
+compiler_fuzz=$!
+for fuzz in "$loader_fuzz build/fuzz.log" "$compiler_fuzz build/fuzz-songc.log"; do
+  set -- $fuzz
+  if ! wait "$1"; then
+    tail -n 60 "$2"
+    echo "Fuzzing found a fault; the whole log is $2"
+    status=1
+  fi
+done
 echo "Streaming under ThreadSanitizer"
 MUSIC_TSAN_DIR=build/tsan tests/music/tsan/run_tsan.sh || status=1
+
+# The browser build in headless Chromium, compared with the desktop tools
+# of build/ (the runner prints its own closing "web:" line).
+echo "Browser tests"
+web_status=0
+build_web >build/web-build.log 2>&1 || { tail -n 40 build/web-build.log; web_status=1; }
+if [ "$web_status" -eq 0 ]; then
+  ensure_playwright
+  node tests/web/web_tests.js build-web/site build/bin build/web-tests 2>&1 | tee build/web.log || web_status=1
+fi
+[ "$web_status" -eq 0 ] || status=1
 
 # Windows: the cross build in build-windows/, its GoogleTest suite under
 # wine, then ormel.exe run as a viewer would (tests/shell/windows_smoke.sh).

@@ -4,7 +4,8 @@
 
 # ensure_packages [LIST...]: installs the packages of the lists (default
 # .ci/packages.txt) that are missing. Without root rights it prints the
-# command to run and stops.
+# command to run and stops: with su, which every Debian has, and with sudo,
+# where that is set up.
 ensure_packages() {
   local wanted missing=()
   [ $# -gt 0 ] || set -- .ci/packages.txt
@@ -19,11 +20,49 @@ ensure_packages() {
   if [ "$(id -u)" -ne 0 ]; then
     echo "These packages are missing: ${missing[*]}"
     echo "Install them as root, then run this again:"
+    echo "  su -c '$command'"
+    echo "or, where sudo is set up:"
     echo "  sudo sh -c '$command'"
     exit 1
   fi
   echo "Installing: ${missing[*]}"
   sh -c "$command"
+}
+
+# npm for the browser tests' playwright-core. Debian's npm package; a node
+# that brings its own npm (NodeSource's, which conflicts with Debian's npm)
+# needs nothing more.
+ensure_npm() {
+  command -v npm >/dev/null 2>&1 && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "npm is missing; install it as root, then run this again:"
+    echo "  sudo apt-get install -y --no-install-recommends npm"
+    exit 1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends npm
+}
+
+# The browser build into build-web/, its site in build-web/site/. The
+# song compiler and the font baker come from the desktop build in build/.
+# Debian's emscripten finds Debian's acorn through NODE_PATH and works
+# offline.
+build_web() {
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j "$(nproc)" --target ormel-songc ormel-fontbake
+  export NODE_PATH=/usr/share/nodejs
+  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DORMEL_HOST_BIN="$PWD/build/bin" >/dev/null
+  cmake --build build-web -j "$(nproc)"
+}
+
+# playwright-core at the version of tests/web/package-lock.json, in
+# tests/web/node_modules (nothing global).
+ensure_playwright() {
+  local wanted
+  wanted=$(sed -n 's/.*"playwright-core": "\(.*\)".*/\1/p' tests/web/package.json)
+  if ! grep -qs "\"version\": \"$wanted\"" tests/web/node_modules/playwright-core/package.json; then
+    ensure_npm
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+  fi
 }
 
 # build DIR [CMAKE-ARGS...]: configures and builds every target into DIR.

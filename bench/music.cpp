@@ -1,9 +1,14 @@
-// The soundtrack rendered offline, order steps 0 to 32, on this thread:
-// how many times faster than real time, the synth's own load report
-// ("synth: %f", percent of real time per block) and the allocations made
-// while rendering.
+// The soundtrack rendered offline, order steps 0 to 32, twice, each on a
+// fresh thread of its own (so both hear the same random Lfo levels): with
+// the voices in SIMD lanes (the default where they are built) and with
+// every voice on the scalar path, which builds without lanes use. For
+// both: how many times faster than real time and the allocations made
+// while rendering; for the default also the synth's own load report
+// ("synth: %f", percent of real time per block) and the speed-up over the
+// scalar path.
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "bench.h"
@@ -23,28 +28,53 @@ void collectLoad(const char* line) {
   ++gLoadLines;
 }
 
-}  // namespace
+struct Run {
+  double audioSeconds = 0.0;
+  double renderSeconds = 0.0;
+  std::uint64_t allocations = 0;
+  double realtimeFactor() const { return audioSeconds / renderSeconds; }
+};
 
-ORMEL_BENCH(music) {
+Run renderSong(bool lanes) {
+  Run run;
   SongRenderer renderer(embeddedSongData(), embeddedSongSize());
-  if (!renderer.ok()) return;
+  if (!renderer.ok()) return run;
+  renderer.synth().setLaneRendering(lanes);
   const std::uint32_t ticks = kOrderSteps * renderer.song().ticksPerStep;
   std::vector<std::int16_t> pcm(2 * static_cast<std::size_t>(renderer.samplesPerTick()));
   std::uint64_t frames = 0;
 
-  platform::setDebugSink(collectLoad);
   const std::uint64_t allocationsBefore = allocationCount();
   const auto start = std::chrono::steady_clock::now();
   for (std::uint32_t t = 0; t < ticks; ++t) frames += static_cast<std::uint64_t>(renderer.renderTick(pcm.data()));
   const auto end = std::chrono::steady_clock::now();
-  const std::uint64_t allocations = allocationCount() - allocationsBefore;
-  platform::setDebugSink(nullptr);
+  run.allocations = allocationCount() - allocationsBefore;
+  run.renderSeconds = std::chrono::duration<double>(end - start).count();
+  run.audioSeconds = static_cast<double>(frames) / 44100.0;
+  return run;
+}
 
-  const double seconds = std::chrono::duration<double>(end - start).count();
-  const double audio = static_cast<double>(frames) / 44100.0;
-  out.line("music_song_seconds", audio, "s");
-  out.line("music_render_seconds", seconds, "s");
-  out.line("music_realtime_factor", audio / seconds, "x");
+Run renderOnThread(bool lanes) {
+  Run run;
+  std::thread([&] { run = renderSong(lanes); }).join();
+  return run;
+}
+
+}  // namespace
+
+ORMEL_BENCH(music) {
+  const Run scalar = renderOnThread(false);
+  platform::setDebugSink(collectLoad);
+  const Run fast = renderOnThread(true);
+  platform::setDebugSink(nullptr);
+  if (fast.audioSeconds == 0.0) return;
+
+  out.line("music_song_seconds", fast.audioSeconds, "s");
+  out.line("music_render_seconds", fast.renderSeconds, "s");
+  out.line("music_realtime_factor", fast.realtimeFactor(), "x");
+  out.line("music_scalar_realtime_factor", scalar.realtimeFactor(), "x");
+  out.line("music_lane_speedup", fast.realtimeFactor() / scalar.realtimeFactor(), "x");
   out.line("music_synth_load_mean", gLoadLines ? gLoadSum / static_cast<double>(gLoadLines) : 0.0, "percent");
-  out.line("music_render_allocations", static_cast<double>(allocations), "count");
+  out.line("music_render_allocations", static_cast<double>(fast.allocations), "count");
+  out.line("music_scalar_render_allocations", static_cast<double>(scalar.allocations), "count");
 }

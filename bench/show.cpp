@@ -10,7 +10,11 @@
 //   300 are reported. A frame's time runs from one swap to the next, with
 //   the rasteriser let finish before each swap, so it is the whole cost
 //   of the frame;
-// - the peak resident memory of the process that ran the show.
+// - the peak resident memory of the process that ran the show, and the
+//   time from its exec to its first frame;
+// - set against the baseline (the same window, cleared and swapped, in a
+//   program of its own): the memory ratio, the start-up beyond the
+//   baseline's, and each effect's median frame over the empty frame's.
 // The timeline is held off (the position never names an effect), so what
 // is drawn depends only on the key script.
 //
@@ -18,11 +22,6 @@
 // own in this one, so the area runs the show in a fresh copy of the
 // benchmark, marked by an environment variable.
 #include "platform/gl_api.h"
-
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,10 +32,10 @@
 #include <vector>
 
 #include "bench.h"
+#include "bench_clock.h"
+#include "child_run.h"
 #include "shell/frame_grab.h"
 #include "shell/window_framework.h"
-
-extern char** environ;
 
 namespace {
 
@@ -83,9 +82,11 @@ void runShowHere(BenchOutput& out) {
   Clock::time_point lastSwap;
   int lastEffect = -2;
   int runLength = 0;
+  double firstFrame = -1.0;
   request.beforeSwap = [&](int frame, int effect) {
     glFinish();
     const Clock::time_point now = Clock::now();
+    if (frame == 0) firstFrame = millisecondsSinceSpawn();
     runLength = effect == lastEffect ? runLength + 1 : 0;
     lastEffect = effect;
     if (frame > 0 && runLength >= kWarmUpFrames && effect >= -1 && effect < kEffects)
@@ -113,6 +114,7 @@ void runShowHere(BenchOutput& out) {
   out.line("startup_effect_inits", effects, "ms");
   out.line("startup_rest", total - textures - effects, "ms");
   out.line("startup_total", total, "ms");
+  out.line("startup_exec_to_first_frame", firstFrame, "ms");
 
   out.line("frame_empty_median", percentile(frameMs[0], 0.5), "ms");
   for (int e = 0; e < kEffects; ++e) {
@@ -122,33 +124,29 @@ void runShowHere(BenchOutput& out) {
     out.line((name + "_count").c_str(), static_cast<double>(frameMs[e + 1].size()), "frames");
   }
 
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  out.line("show_peak_rss", static_cast<double>(usage.ru_maxrss) / 1024.0, "MiB");
+  out.line("show_peak_rss", peakResidentMiB(), "MiB");
 }
 
-// Runs "this-program show" with the mark set and its output on ours.
+// Runs "this-program show" with the mark set and its output on ours, then
+// sets its figures against the baseline's and its own empty frame.
 void runShowInFreshProcess(BenchOutput& out) {
-  std::vector<std::string> envStore;
-  bool soundSet = false;
-  for (char** e = environ; *e; ++e) {
-    envStore.push_back(*e);
-    soundSet = soundSet || std::strncmp(*e, "SDL_AUDIODRIVER=", 16) == 0;
+  const std::map<std::string, double>& baseline = baselineFigures(out);
+  std::vector<std::string> env = {std::string(kChildMark) + "=1"};
+  if (!std::getenv("SDL_AUDIODRIVER")) env.push_back("SDL_AUDIODRIVER=dummy");
+  ChildRun run = runChild("/proc/self/exe", {"show"}, env, out);
+  if (!run.ok) {
+    out.line("show_failed_status", run.status, "status");
+    return;
   }
-  envStore.push_back(std::string(kChildMark) + "=1");
-  if (!soundSet) envStore.push_back("SDL_AUDIODRIVER=dummy");
-  std::vector<char*> envp;
-  for (std::string& e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  char self[] = "/proc/self/exe", area[] = "show";
-  char* argv[] = {self, area, nullptr};
-
-  std::fflush(stdout);
-  pid_t pid = -1;
-  int status = 0;
-  if (posix_spawn(&pid, self, nullptr, nullptr, argv, envp.data()) != 0 || waitpid(pid, &status, 0) < 0 ||
-      !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    out.line("show_failed_status", WIFEXITED(status) ? WEXITSTATUS(status) : -1, "status");
+  const double empty = run.figures["frame_empty_median"];
+  for (const char* effect : kEffectNames) {
+    const std::string name = std::string("frame_") + effect;
+    if (empty > 0.0) out.line((name + "_to_empty").c_str(), run.figures[name + "_median"] / empty, "x");
+  }
+  if (baseline.empty()) return;
+  out.line("show_peak_rss_ratio", run.figures["show_peak_rss"] / baseline.at("baseline_peak_rss"), "x");
+  out.line("startup_over_baseline_ms",
+           run.figures["startup_exec_to_first_frame"] - baseline.at("baseline_exec_to_first_frame"), "ms");
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ void beginCaption(CaptionIndex index) {
 void finishCaption(CaptionIndex index) {
   const float level = gFaders[index].level * kBrightness;
   glColor3f(level, level, level);
-  gCaptionText.drawString(kCaptions[index].text);
+  if (level > 0.0f) gCaptionText.drawString(kCaptions[index].text);  // dark adds nothing
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
 }

@@ -174,7 +174,8 @@ void LakeEffect::drawCredits(float delta) {
     glLoadIdentity();
     glTranslatef(kCredits[i].x, kCreditY, kCreditZ);
     faders_[i].advance(delta);  // sets the colour
-    text_.drawString(kCredits[i].text);
+    // A dark credit adds nothing to the frame.
+    if (faders_[i].level > 0.0f) text_.drawString(kCredits[i].text);
   }
 
   glLoadIdentity();

@@ -54,7 +54,6 @@ constexpr float kGreetingZ = -5.0f;
 const char* ShadeClusterEffect::greeting(int index) { return kGreetings[index]; }
 
 void ShadeClusterEffect::init(const TextureHandles& textures) {
-  grid_.assign(kCellCount, ShadeClusterCell{0.0f, 0.0f, 0.0f});
   // Cell centres step by 0.8 from -32, summed in single precision as the
   // scan would, once for all three axes.
   float position = kGridOrigin;
@@ -76,7 +75,7 @@ void ShadeClusterEffect::init(const TextureHandles& textures) {
 // still follows from the seeds of start-up. Every slot gets a colour, also
 // the ones that will not move, which keeps the stream's use fixed.
 void ShadeClusterEffect::reset() {
-  std::fill(grid_.begin(), grid_.end(), ShadeClusterCell{0.0f, 0.0f, 0.0f});
+  grid_.clear();
   randomSeed(static_cast<float>(randomNext()));
   walkerCount_ = std::clamp(randomNext() % kWalkerSlots, kMinWalkers, kWalkerSlots);
   const float step = kTotalStep / static_cast<float>(walkerCount_);
@@ -129,21 +128,18 @@ void ShadeClusterEffect::drawCloud() {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, spriteTexture_);
   glBegin(GL_QUADS);
+  // The coloured cells in scan order (x fastest, then z, then y); the
+  // rest of the grid is black and would be skipped anyway.
   int lit = 0;
-  const ShadeClusterCell* c = grid_.data();
-  for (int y = 0; y < kGridSize; ++y) {
-    const float py = cellPosition_[y];
-    for (int z = 0; z < kGridSize; ++z) {
-      const float pz = cellPosition_[z];
-      for (int x = 0; x < kGridSize; ++x, ++c) {
-        if (!(c->g > kGreenThreshold)) continue;
-        const float px = cellPosition_[x];
-        glColor3f(c->r, c->g, c->b);
-        emitFacingSquare(corners, px, py, pz, kSpriteSize / 2.0f);
-        ++lit;
-      }
-    }
-  }
+  grid_.forEachCell([&](int index, const ShadeClusterCell& c) {
+    if (!(c.g > kGreenThreshold)) return;
+    const int x = index % kGridSize;
+    const int z = index / kGridSize % kGridSize;
+    const int y = index / (kGridSize * kGridSize);
+    glColor3f(c.r, c.g, c.b);
+    emitFacingSquare(corners, cellPosition_[x], cellPosition_[y], cellPosition_[z], kSpriteSize / 2.0f);
+    ++lit;
+  });
   litCount_ = lit;
   density = static_cast<float>(lit) * kDensityPerCell;
   glEnd();
@@ -161,11 +157,12 @@ void ShadeClusterEffect::drawGreetings(float delta) {
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
+  // A dark name adds nothing to the frame, and most are dark at any time.
   for (int k = 0; k < kGreetingCount; ++k) {
     glLoadIdentity();
     glTranslatef(kGreetingX, kGreetingY, kGreetingZ);
     greetingFaders_[k].advance(delta);
-    greetingText_.drawString(kGreetings[k]);
+    if (greetingFaders_[k].level > 0.0f) greetingText_.drawString(kGreetings[k]);
   }
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);

@@ -14,15 +14,10 @@
 
 #include "platform/gl_api.h"
 
-#include <vector>
-
 #include "effects/caption_fader.h"
 #include "effects/effect.h"
+#include "effects/shade_cluster_grid.h"
 #include "effects/text3d.h"
-
-struct ShadeClusterCell {
-  float r, g, b;
-};
 
 struct ShadeClusterWalker {
   int x, y, z;       // grid position, 0..79
@@ -31,8 +26,8 @@ struct ShadeClusterWalker {
 
 class ShadeClusterEffect : public Effect {
  public:
-  static constexpr int kGridSize = 80;
-  static constexpr int kCellCount = kGridSize * kGridSize * kGridSize;
+  static constexpr int kGridSize = ShadeClusterGrid::kSide;
+  static constexpr int kCellCount = ShadeClusterGrid::kCellCount;
   static constexpr int kWalkerSlots = 16;
   static constexpr int kGreetingCount = 15;
 
@@ -47,14 +42,12 @@ class ShadeClusterEffect : public Effect {
   float density = 0.0f;
 
   // For inspection: the walkers in use (4..15 of the 16 slots move), the
-  // cells lit by the last frame, and the grid itself (x fastest, then z,
-  // then y), which may also be painted by hand.
+  // cells lit by the last frame, and the grid's cells, which may also be
+  // painted by hand (a cell looked at is given black if it had no colour).
   int walkerCount() const { return walkerCount_; }
   const ShadeClusterWalker& walker(int index) const { return walkers_[index]; }
   int litCount() const { return litCount_; }
-  ShadeClusterCell& cell(int x, int y, int z) {
-    return grid_[kGridSize * kGridSize * y + kGridSize * z + x];
-  }
+  ShadeClusterCell& cell(int x, int y, int z) { return grid_.cell(ShadeClusterGrid::indexOf(x, y, z)); }
 
   // The greeting texts in the order they are shown.
   static const char* greeting(int index);
@@ -65,7 +58,7 @@ class ShadeClusterEffect : public Effect {
   void drawCloud();
   void drawGreetings(float delta);
 
-  std::vector<ShadeClusterCell> grid_;
+  ShadeClusterGrid grid_;
   float cellPosition_[kGridSize] = {};  // world coordinate of each index
   ShadeClusterWalker walkers_[kWalkerSlots] = {};
   int walkerCount_ = 0;

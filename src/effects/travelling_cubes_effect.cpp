@@ -49,9 +49,10 @@ int VertexSpriteNode::update(float time, float delta) {
   if (source == nullptr || source->kind != NodeKindMesh) return 0;
   const Mesh& mesh = *static_cast<const Mesh*>(source);
   glColor3f(1.0f, 1.0f, 1.0f);
-  for (int i = 0; i < mesh.vertexCount; ++i) {
-    drawSprite(&mesh.vertices[i].position, spriteSize, spriteTexture, kAdditive);
-  }
+  // One batch per cube: every corner shares the cube's modelview.
+  const SpriteBatch batch = beginSprites(spriteTexture, kAdditive);
+  for (int i = 0; i < mesh.vertexCount; ++i) addSprite(batch, mesh.vertices[i].position, spriteSize);
+  endSprites(batch);
   return 0;
 }
 

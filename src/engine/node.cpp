@@ -133,6 +133,7 @@ void zarnBase::updateParameters(float time, float delta) {
 void zarnBase::evaluate() {
   const int n = inputCount();
   if (kind == NodeKindTexture) {
+    if (!evaluated) prepareResult();
     if (form == FormGenerator) {
       if (!evaluated) generate();
     } else if (form == FormCombiner && n >= 2) {

@@ -61,6 +61,10 @@ class zarnBase {
   virtual void generate() {}
   virtual void combine(zarnBase* /*first*/, zarnBase* /*second*/) {}
   virtual void apply(zarnBase* /*input*/) {}
+  // Called by evaluate on a texture operator that is not evaluated yet,
+  // before anything else, so that it can make room for its result only
+  // once it is computed.
+  virtual void prepareResult() {}
 
   // The update traversal: updateParameters, then every input, each
   // bracketed by glPushAttrib(GL_ALL_ATTRIB_BITS) / glPopAttrib. The input
@@ -99,7 +103,8 @@ class zarnBase {
   //   mesh generator     generate() once, or every time if alwaysReevaluate
   //   mesh modifier      with 1+ inputs: evaluate 0, apply() likewise
   // Texture and mesh operators are marked evaluated after the attempt even
-  // when nothing could be computed; other kinds are left untouched.
+  // when nothing could be computed; other kinds are left untouched. A
+  // texture operator not yet evaluated gets prepareResult() first.
   void evaluate();
 
   // The node whose data this one stands for: target for a reference node,

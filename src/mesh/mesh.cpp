@@ -113,6 +113,25 @@ void Mesh::copyFrom(const Mesh& source) {
   std::copy(source.faceColors.begin(), source.faceColors.end(), faceColors.begin());
 }
 
+void Mesh::releaseData() {
+  std::vector<MeshVertex>().swap(vertices);
+  std::vector<MeshEdge>().swap(edges);
+  std::vector<int32_t>().swap(faceIndices);
+  std::vector<Vec3>().swap(faceNormals);
+  std::vector<Color4>().swap(faceColors);
+  std::vector<int32_t>().swap(edgeSlots_);
+  vertexCount = faceCount = vertexCapacity = edgeCount = 0;
+}
+
+void releaseMeshSteps(zarnBase* node, const std::vector<const zarnBase*>& kept) {
+  for (int i = 0; i < node->inputCount(); ++i) {
+    zarnBase* input = node->inputAt(i);
+    if (input->kind != NodeKindMesh || std::find(kept.begin(), kept.end(), input) != kept.end()) continue;
+    releaseMeshSteps(input, kept);
+    static_cast<Mesh*>(input)->releaseData();
+  }
+}
+
 uint32_t Mesh::slotFor(int32_t a, int32_t b) const {
   uint32_t mask = static_cast<uint32_t>(edgeSlots_.size()) - 1;
   uint32_t slot = hashPair(a, b) & mask;

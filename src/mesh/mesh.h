@@ -70,6 +70,8 @@ class Mesh : public zarnBase {
   // Vertex records, face indices and face colours of source; the edge
   // list, face normals and bounds stay as they are.
   void copyFrom(const Mesh& source);
+  // Frees every array; the mesh is empty from then on and stays evaluated.
+  void releaseData();
 
   // Every undirected edge of the faces once, in order of first
   // appearance, stored in the direction first seen.
@@ -110,6 +112,12 @@ class Mesh : public zarnBase {
   std::vector<int32_t> edgeSlots_;
   uint32_t slotFor(int32_t a, int32_t b) const;
 };
+
+// Frees the data of the meshes a finished mesh was built through: every
+// mesh operator among the inputs of node, however deep, except the kept
+// ones (the registered meshes, which are drawn and instanced) and what
+// lies below a kept one's inputs is left to that one's own call.
+void releaseMeshSteps(zarnBase* node, const std::vector<const zarnBase*>& kept);
 
 // Position of p's projection on the line through origin along axis, in
 // multiples of axis: dot(axis, p - origin) / dot(axis, axis).

@@ -40,18 +40,45 @@ void Delay::resizeBlock(int n) {
   }
 }
 
+namespace {
+// One side's block: the read block takes its feedback, the input goes into
+// the write block, the read block and the dry input go out. Each sample
+// touches index i of each block only.
+void delayBlock(float* read, const float* fed, float* write, const float* in, float* out, int n, float feedback,
+                float wet, float dry) {
+  for (int i = 0; i < n; ++i) {
+    const float x = in[i];
+    read[i] += fed[i] * feedback;
+    write[i] = x;
+    out[i] += read[i] * wet + dry * x;
+  }
+}
+
+// The same when no two of the blocks are one (delay and distance not 0,
+// output apart from input), which lets the compiler vectorize it.
+void delayDistinctBlocks(float* __restrict read, const float* __restrict fed, float* __restrict write,
+                         const float* __restrict in, float* __restrict out, int n, float feedback, float wet,
+                         float dry) {
+  for (int i = 0; i < n; ++i) {
+    const float x = in[i];
+    const float y = read[i] + fed[i] * feedback;
+    read[i] = y;
+    write[i] = x;
+    out[i] += y * wet + dry * x;
+  }
+}
+}  // namespace
+
 void Delay::processSide(Ring& ring, const Side& side, const float* in, float* out) {
   const int n = blockSize;
   float* base = ring.samples.data();
   float* read = base + static_cast<std::size_t>(ring.read) * n;
   float* fed = base + static_cast<std::size_t>(ring.feedback) * n;
   float* write = base + static_cast<std::size_t>(ring.write) * n;
-  const float dry = params.dry;
-  for (int i = 0; i < n; ++i) {
-    const float x = in[i];
-    read[i] += fed[i] * side.feedback;
-    write[i] = x;
-    out[i] += read[i] * side.wet + dry * x;
+  if (read != fed && read != write && fed != write && in != out) {
+    delayDistinctBlocks(read, fed, write, in, out, n, side.feedback, side.wet, params.dry);
+  } else {
+    delayBlock(read, fed, write, in, out, n, side.feedback, side.wet, params.dry);
   }
   for (std::int32_t* index : {&ring.write, &ring.read, &ring.feedback}) {
     if (++*index > ring.top) *index = 0;
@@ -82,6 +109,23 @@ std::int32_t tapSamples(float x) {
   if (x >= kTwoTo31) return std::numeric_limits<std::int32_t>::max();
   if (x < -kTwoTo31) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(x);
+}
+// The ring holds the last len samples at counter mod len. That position
+// steps with the counter, back to 0 at the ring's end and where the 32-bit
+// counter itself wraps to 0, so no division is needed per sample.
+std::uint32_t nextPosition(std::uint32_t pos, std::uint32_t counter, std::uint32_t len) {
+  if (counter == 0) return 0;
+  return pos + 1 == len ? 0 : pos + 1;
+}
+
+// The ring position `tap` samples back, (counter - tap) mod len in 32-bit
+// arithmetic. For a tap inside the ring and behind the counter neither
+// subtraction wraps, so it is the current position less the tap, folded
+// once; any other tap (the first samples of a song, a tap far outside the
+// ring) takes the division and gives the same index.
+std::uint32_t positionBehind(std::uint32_t pos, std::uint32_t counter, std::uint32_t tap, std::uint32_t len) {
+  if (tap < len && tap < counter) return pos >= tap ? pos - tap : pos + len - tap;
+  return (counter - tap) % len;
 }
 }  // namespace
 
@@ -124,20 +168,22 @@ void Chorus::processInterpolating(const float* inL, const float* inR, float* out
   const float fb = params.feedback, dry = params.dry;
   float* ringL = ringL_.data();
   float* ringR = ringR_.data();
+  std::uint32_t pos = counter % len;
   for (int i = 0; i < n; ++i) {
     const float xl = inL[i], xr = inR[i];
     ++counter;
-    const std::uint32_t pos = counter % len;
+    pos = nextPosition(pos, counter, len);
     ringL[pos] = xl;
     ringR[pos] = xr;
     outL[i] += dry * xl;
     outR[i] += dry * xr;
     const std::int32_t ml = tapSamples(tapL), mr = tapSamples(tapR);
     const float fl = tapL - static_cast<float>(ml), fr = tapR - static_cast<float>(mr);
-    const std::uint32_t al = counter - static_cast<std::uint32_t>(ml);
-    const std::uint32_t ar = counter - static_cast<std::uint32_t>(mr);
-    const float yl = (1.0f - fl) * ringL[al % len] + fl * ringL[(al - 1) % len];
-    const float yr = (1.0f - fr) * ringR[ar % len] + fr * ringR[(ar - 1) % len];
+    const std::uint32_t tl = static_cast<std::uint32_t>(ml), tr = static_cast<std::uint32_t>(mr);
+    const float yl = (1.0f - fl) * ringL[positionBehind(pos, counter, tl, len)] +
+                     fl * ringL[positionBehind(pos, counter, tl + 1, len)];
+    const float yr = (1.0f - fr) * ringR[positionBehind(pos, counter, tr, len)] +
+                     fr * ringR[positionBehind(pos, counter, tr + 1, len)];
     outL[i] += yl;
     outR[i] += yr;
     if (fb != 0.0f) {
@@ -151,6 +197,7 @@ void Chorus::processInterpolating(const float* inL, const float* inR, float* out
 }
 
 void Chorus::processPlain(const float* inL, const float* inR, float* outL, float* outR) {
+  // The nearest the plain tap comes to the sample being written.
   constexpr float kMinTap = 25.0f;
   const int n = blockSize;
   const std::uint32_t len = static_cast<std::uint32_t>(ringLength_);
@@ -161,14 +208,15 @@ void Chorus::processPlain(const float* inL, const float* inR, float* outL, float
   const float phaseStep = params.rate / 2.0f;
   float* ringL = ringL_.data();
   float* ringR = ringR_.data();
+  std::uint32_t pos = counter % len;
   for (int i = 0; i < n; ++i) {
     const float xl = inL[i], xr = inR[i];
     ++counter;
-    const std::uint32_t pos = counter % len;
+    pos = nextPosition(pos, counter, len);
     ringL[pos] = xl;
     ringR[pos] = xr;
-    const std::uint32_t al = (counter - static_cast<std::uint32_t>(tapL)) % len;
-    const std::uint32_t ar = (counter - static_cast<std::uint32_t>(tapR)) % len;
+    const std::uint32_t al = positionBehind(pos, counter, static_cast<std::uint32_t>(tapL), len);
+    const std::uint32_t ar = positionBehind(pos, counter, static_cast<std::uint32_t>(tapR), len);
     outL[i] += dry * xl + wet * ringL[al];
     outR[i] += dry * xr + wet * ringR[ar];
     ringL[pos] += ringL[al] * fb;

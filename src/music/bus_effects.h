@@ -68,16 +68,23 @@ class Delay : public BusEffect {
   Ring left_, right_;
 };
 
-// Chorus: two taps per side sweep through a ring of two blocks, moved by a
-// triangle LFO, tri(x) = 2*fr for fr < 0.5, else 1 - 2*(fr - 0.5), with fr
-// the fractional part of x; the right side runs spread/2 of a cycle ahead.
+// Chorus: each side reads its input back through a short delay that a slow
+// triangle LFO sweeps, tri(x) = 2*fr for fr < 0.5, else 1 - 2*(fr - 0.5),
+// with fr the fractional part of x. A moving delay shifts the pitch a
+// little up and down, and that copy beside the dry sound thickens it; the
+// right side's LFO runs spread/2 of a cycle ahead, which widens the stereo
+// image. The ring holds two blocks; a sample is stored at counter mod its
+// length, and a tap t samples back reads (counter - t) mod length.
 //
 // Interpolating mode: the tap sweeps over (n - 1)*depth samples, read with
-// linear interpolation, y = (1 - f)*ring[t - m] + f*ring[t - m - 1], and
+// linear interpolation between the two samples around the fractional tap
+// (whole samples would step the pitch audibly), with m the whole and f the
+// fractional part, y = (1 - f)*ring[t - m] + f*ring[t - m - 1], and
 // added at unit level (the wet level is not applied); the phase advances
 // rate/(2n) per sample, rate/2 per block.
 // Plain mode: whole-sample taps 25 + (n - 26)*depth*tri(phase), fixed for
-// the block, at the wet level; the phase advances rate/2 per sample.
+// the block (at least 25 samples back, so the tap never reads the sample
+// being written), at the wet level; the phase advances rate/2 per sample.
 // Both modes feed the tap back into the ring at the feedback level.
 class Chorus : public BusEffect {
  public:

@@ -76,6 +76,10 @@ void Instrument::render(float* out) {
   for (Layer& layer : layers) {
     for (auto& voice : layer.voices) voice->render(out);
   }
+  finish(out);
+}
+
+void Instrument::finish(float* out) {
   if (insertEnabled) insert.process(out);
 }
 

@@ -42,6 +42,8 @@ class Instrument : public SynthUnit {
   void load(SynthStream& in) override;
   void event(int type, std::uint32_t value) override;
   void render(float* out);
+  // The insert, when enabled, over the voices' sum (the end of render).
+  void finish(float* out);
   bool isActive() const;
   void resizeBlock(int n);
 

@@ -42,7 +42,11 @@ struct ModulatorTable {
   }
 };
 
-// Envelope: attack, decay, sustain and release counted in blocks.
+// Envelope: attack, decay, sustain and release counted in blocks, since a
+// modulator is evaluated once per block and its level ramped across it.
+// Each stage is a straight line in the level; a retrigger starts the
+// attack from the level the last note had reached (start), so a held
+// sound swells again without a click.
 //
 //   gate set:   t < A        raw = t/A + (1 - t/A)*start   (from the level a
 //                                                          retrigger left)

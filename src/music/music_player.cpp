@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "music/song_loader.h"
+#include "platform/runtime_rand.h"
+#include "platform/thread.h"
 
 namespace {
 constexpr std::chrono::milliseconds kStartWait{100};
@@ -47,11 +49,29 @@ std::unique_ptr<MusicPlayer> MusicPlayer::create(const std::uint8_t* block, std:
 }
 
 void MusicPlayer::start() {
-  const auto waitFrom = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - waitFrom < kStartWait) {
+  while (std::chrono::steady_clock::now() - created_ < kStartWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  streamer_->play(*song_, 0);
+  if (platform::threadsAvailable()) {
+    streamer_->play(*song_, 0);
+    return;
+  }
+  // No streaming thread: the frame loop does its service passes, the
+  // first of which, as the thread's would, comes at once.
+  streamer_->play(*song_, 0, SoundStreamer::Streaming::Manual);
+  manualStreaming_ = true;
+  streamRandState_ = platform::kRuntimeRandFirstState;
+  serviceFromFrameLoop();
+}
+
+// The synthesizer's random modulators draw from the runtime rand of the
+// thread that renders; without one the passes keep the sequence a fresh
+// streaming thread would have, untouched by the textures' draws.
+void MusicPlayer::serviceFromFrameLoop() {
+  if (!manualStreaming_ || !streamer_) return;
+  streamRandState_ = platform::exchangeRuntimeRandState(streamRandState_);
+  streamer_->servicePass();
+  streamRandState_ = platform::exchangeRuntimeRandState(streamRandState_);
 }
 
 std::uint32_t MusicPlayer::position() const {
@@ -59,6 +79,7 @@ std::uint32_t MusicPlayer::position() const {
 }
 
 void MusicPlayer::destroy() {
+  manualStreaming_ = false;
   if (streamer_) streamer_->stop();
   streamer_.reset();
   synth_.reset();

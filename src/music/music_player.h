@@ -1,7 +1,8 @@
 // music_player.h: the soundtrack as the main loop sees it.
 //
 //     auto music = MusicPlayer::create(block, blockSize, window, false);
-//     music->start();                         // after the rest of start-up
+//     ...                                     // the rest of start-up
+//     music->start();                         // 100 ms after create at the earliest
 //     while (music->position() < 32) ...      // order step being heard
 //     music->destroy();
 //
@@ -12,6 +13,7 @@
 // so the show keeps its timing in silence.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,7 +36,14 @@ class MusicPlayer {
                                              std::unique_ptr<platform::SoundDevice> device, bool preRender);
   ~MusicPlayer() { destroy(); }
 
+  // Plays the song from its start once 100 ms have passed since create
+  // (the sound output's settling time), waiting for what is left of them;
+  // start-up work done between create and start shortens the wait.
   void start();
+  // Where the platform has no threads, playback streams without its
+  // thread and the frame loop calls serviceFromFrameLoop once per frame;
+  // elsewhere that does nothing.
+  void serviceFromFrameLoop();
   std::uint32_t position() const;
   void destroy();
 
@@ -51,4 +60,7 @@ class MusicPlayer {
   std::unique_ptr<Song> song_;
   std::unique_ptr<SoundStreamer> streamer_;
   bool songLoaded_ = false;
+  std::chrono::steady_clock::time_point created_ = std::chrono::steady_clock::now();
+  bool manualStreaming_ = false;
+  std::uint32_t streamRandState_ = 0;
 };

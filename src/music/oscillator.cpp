@@ -1,22 +1,30 @@
 #include "music/oscillator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "engine/portable_math.h"
 #include "music/synth_stream.h"
+#include "music/wave_samples.h"
 
 namespace {
 
-// 2^(note/12) * 22.5 Hz as a phase increment at 44,100 Hz, in the factors
-// the synthesizer uses.
+// A note's phase increment is 2^(note/12) * 22.5 Hz / 44,100 Hz, in the
+// factors the synthesizer uses: 1/12 rounded to float, note 0 at 22.5 Hz
+// (so note 51 at ratio 1 is 428 Hz), one sample period.
 constexpr float kSemitone = 0.083333336f;
 constexpr float kBaseFrequency = 22.5f;
 constexpr float kSamplePeriod = 0.000022675737f;
 constexpr float kPi = 3.14159265f;
+// The noise generator's seed runs over 1..2^31 - 2; 2^-30 maps it to 0..2,
+// less 1 to -1..1.
 constexpr float kNoiseScale = 1.0f / 1073741824.0f;  // 2^-30
-constexpr float kCycleSeedScale = 134217728.0f;      // 2^27
+// Cycle noise reseeds from its shape (0..1) scaled to 0..2^27, so nearby
+// shapes still pick unrelated sequences.
+constexpr float kCycleSeedScale = 134217728.0f;  // 2^27
+// Stepped noise turns its shape (0..1) into an 8-bit hold mask.
 constexpr int kNoiseStepRange = 255;
 
 // Float to int by truncation, saturating instead of overflowing for the
@@ -27,36 +35,7 @@ std::int32_t truncToInt(float x) {
   return static_cast<std::int32_t>(x);
 }
 
-float triangleAt(float x, float s) {
-  return x < s ? 2.0f * x / s - 1.0f : 2.0f * (1.0f - x) / (1.0f - s) - 1.0f;
-}
-
-float triangleSample(float p, float c, float s) {
-  if (p < s && s < c) return ((s - p) + (c - s) * triangleAt(c, s)) / (c - p);
-  if (c < s && s < p) return (-(1.0f - p) + c * triangleAt(c, s)) / (c + 1.0f - p);
-  if (s < c && c < p) return (-(1.0f - p) + s + (c - s) * triangleAt(c, s)) / (c + 1.0f - p);
-  return triangleAt(c, s);
-}
-
-float pulseSample(float p, float c, float s) {
-  if (p > s && c > s && p > c) return 1.0f - s / (c + 1.0f - p);
-  if (p < s && s < c) return (c - 2.0f * s + p) / (c - p);
-  if (c <= s && s < p) return (1.0f - c - p) / (c + 1.0f - p);
-  return c > s ? 1.0f : -1.0f;
-}
-
 }  // namespace
-
-// Start values and per-sample increments of the ramped block values.
-struct Oscillator::Ramps {
-  float step, shape, fm;
-  float dStep, dShape, dFm;
-  void advance() {
-    step += dStep;
-    shape += dShape;
-    fm += dFm;
-  }
-};
 
 void Oscillator::load(SynthStream& in) {
   params.detune = in.readFloat();
@@ -89,17 +68,25 @@ void Oscillator::glide() {
 // Park-Miller minimal standard generator, seed = 16807*seed mod (2^31 - 1),
 // with Schrage's factorisation so that no product leaves 32 bits. Returns
 // the seed scaled to -1..1.
-float Oscillator::noise() {
-  noiseSeed = 16807 * (noiseSeed % 127773) - 2836 * (noiseSeed / 127773);
-  if (noiseSeed < 0) noiseSeed += 2147483647;
-  return static_cast<float>(noiseSeed) * kNoiseScale - 1.0f;
+float Oscillator::nextNoise(std::int32_t& seed) {
+  seed = 16807 * (seed % 127773) - 2836 * (seed / 127773);
+  if (seed < 0) seed += 2147483647;
+  return static_cast<float>(seed) * kNoiseScale - 1.0f;
 }
 
 // Cycle noise restarts its sequence at every cycle, so it repeats at the
 // oscillator's pitch; the shape picks the sequence.
 void Oscillator::reseed(float shape) { noiseSeed = truncToInt(shape * kCycleSeedScale); }
 
-void Oscillator::render(int n, float* destination) {
+void Oscillator::render(int n, float* destination, bool writeWrap) {
+  Ramps r = beginBlock(n);
+  float* out = scratch_->oscillatorOut.data();
+  renderWave(n, r, out, scratch_->oscillatorWrap.data(), writeWrap);
+  std::memcpy(destination, out, sizeof(float) * static_cast<std::size_t>(n));
+  endBlock();
+}
+
+Oscillator::Ramps Oscillator::beginBlock(int n) {
   if (phase > 1.0f) phase = 0.0f;
   if (previousPhase > 1.0f) previousPhase = 0.0f;
 
@@ -125,32 +112,80 @@ void Oscillator::render(int n, float* destination) {
   fm1 = fm1 + m1[4] + m1[5];
 
   const float nf = static_cast<float>(n);
-  Ramps r{step0, shape0, fm0, (step1 - step0) / nf, (shape1 - shape0) / nf, (fm1 - fm0) / nf};
   const bool modulated = previous && (fm0 != 0.0f || fm1 != 0.0f || params.sync);
-  float* out = scratch_->oscillatorOut.data();
+  return {step0, shape0, fm0, (step1 - step0) / nf, (shape1 - shape0) / nf, (fm1 - fm0) / nf, modulated};
+}
 
+void Oscillator::renderWave(int n, Ramps& r, float* out, float* wrap, bool writeWrap) {
   switch (params.waveform) {
     case 0:
     case 3:
-      modulated ? renderModulated<3>(n, r) : renderPlain<3>(n, r);
+      if (r.modulated) {
+        renderModulated<3>(n, r, out, wrap);
+      } else {
+        writeWrap ? renderPlain<3, true>(n, r, out, wrap) : renderPlain<3, false>(n, r, out, wrap);
+      }
       break;
     case 1:
-      modulated ? renderModulatedPulse(n, r) : renderPlain<1>(n, r);
+      if (r.modulated) {
+        renderModulatedPulse(n, r, out, wrap);
+      } else {
+        writeWrap ? renderPlain<1, true>(n, r, out, wrap) : renderPlain<1, false>(n, r, out, wrap);
+      }
       break;
     case 5:
-      modulated ? renderModulated<5>(n, r) : renderPlain<5>(n, r);
+      if (r.modulated) {
+        renderModulated<5>(n, r, out, wrap);
+      } else {
+        writeWrap ? renderPlain<5, true>(n, r, out, wrap) : renderPlain<5, false>(n, r, out, wrap);
+      }
       break;
     case 4:
-      renderSteppedNoise(n, shape0);
+      renderSteppedNoise(n, r.shape, out);
       break;
     default:
       break;
   }
-  if (params.waveform == 0) {
-    for (int i = 0; i < n; ++i) out[i] = pmath::sin(((out[i] + 1.0f) * 0.5f - 0.5f) * kPi);
+  if (params.waveform == 0) bendToSine(out, n, 1);
+}
+
+void Oscillator::bendToSine(float* samples, int count, int stride) {
+  for (int i = 0; i < count; ++i) {
+    float& y = samples[static_cast<std::ptrdiff_t>(i) * stride];
+    y = pmath::sin(((y + 1.0f) * 0.5f - 0.5f) * kPi);
   }
-  std::memcpy(destination, out, sizeof(float) * static_cast<std::size_t>(n));
-  glide();
+}
+
+void Oscillator::renderCycleNoiseTogether(Oscillator* const* oscillators, Ramps* ramps, const int* lanes, int count,
+                                          int n, float* out, float* wrap, int stride) {
+  constexpr int kMax = 8;
+  float p[kMax], ph[kMax];
+  std::int32_t seed[kMax];
+  count = std::min(count, kMax);
+  for (int j = 0; j < count; ++j) {
+    p[j] = oscillators[j]->previousPhase, ph[j] = oscillators[j]->phase, seed[j] = oscillators[j]->noiseSeed;
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < count; ++j) {
+      Ramps& r = ramps[j];
+      const std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(lanes[j]);
+      float c = ph[j];
+      if (c > 1.0f) {
+        c -= 1.0f;
+        wrap[at] = c;
+        seed[j] = truncToInt(r.shape * kCycleSeedScale);
+      } else {
+        wrap[at] = -1.0f;
+      }
+      out[at] = nextNoise(seed[j]);
+      p[j] = c;
+      ph[j] = c + r.step;
+      r.advance();
+    }
+  }
+  for (int j = 0; j < count; ++j) {
+    oscillators[j]->previousPhase = p[j], oscillators[j]->phase = ph[j], oscillators[j]->noiseSeed = seed[j];
+  }
 }
 
 // Sample value of the phase-driven waveforms (sine is bent afterwards).
@@ -166,18 +201,16 @@ float Oscillator::sampleAt(float p, float c, float s) {
 }
 
 // Unmodulated: wrap, sample, advance by the step.
-template <int Wave>
-void Oscillator::renderPlain(int n, Ramps& r) {
-  float* out = scratch_->oscillatorOut.data();
-  float* wrap = scratch_->oscillatorWrap.data();
+template <int Wave, bool WriteWrap>
+void Oscillator::renderPlain(int n, Ramps& r, float* out, float* wrap) {
   float p = previousPhase, ph = phase;
   for (int i = 0; i < n; ++i) {
     float c = ph;
     if (c > 1.0f) {
       c -= 1.0f;
-      wrap[i] = c;
+      if constexpr (WriteWrap) wrap[i] = c;
       if constexpr (Wave == 5) reseed(r.shape);
-    } else {
+    } else if constexpr (WriteWrap) {
       wrap[i] = -1.0f;
     }
     out[i] = sampleAt<Wave>(p, c, r.shape);
@@ -193,9 +226,7 @@ void Oscillator::renderPlain(int n, Ramps& r) {
 // the shared buffer scales the advance, and where it wrapped (the wrap
 // buffer holds the fraction) this phase jumps to that fraction too.
 template <int Wave>
-void Oscillator::renderModulated(int n, Ramps& r) {
-  float* out = scratch_->oscillatorOut.data();
-  float* wrap = scratch_->oscillatorWrap.data();
+void Oscillator::renderModulated(int n, Ramps& r, float* out, float* wrap) {
   const bool follows = Wave == 5 || params.sync;
   float p = previousPhase, ph = phase;
   for (int i = 0; i < n; ++i) {
@@ -222,9 +253,7 @@ void Oscillator::renderModulated(int n, Ramps& r) {
 
 // The modulated pulse samples first and then advances, wraps and syncs, so
 // a wrap shows in the sample after it (previous phase above the current).
-void Oscillator::renderModulatedPulse(int n, Ramps& r) {
-  float* out = scratch_->oscillatorOut.data();
-  float* wrap = scratch_->oscillatorWrap.data();
+void Oscillator::renderModulatedPulse(int n, Ramps& r, float* out, float* wrap) {
   float p = previousPhase, ph = phase;
   for (int i = 0; i < n; ++i) {
     const float advance = r.step * (1.0f + r.fm * out[i]);
@@ -249,8 +278,7 @@ void Oscillator::renderModulatedPulse(int n, Ramps& r) {
 // Sample and hold on the synth-wide counter: a new value whenever the
 // counter's bits under the mask are all clear, so a larger shape holds each
 // value longer, up to 256 samples. Pitch plays no part.
-void Oscillator::renderSteppedNoise(int n, float shape) {
-  float* out = scratch_->oscillatorOut.data();
+void Oscillator::renderSteppedNoise(int n, float shape, float* out) {
   const std::uint8_t mask = static_cast<std::uint8_t>(truncToInt(shape * kNoiseStepRange) & 0xFF);
   std::uint8_t counter = scratch_->noiseCounter;
   float held = scratch_->noiseHeld;

@@ -22,22 +22,12 @@
 #include "music/synth_unit.h"
 
 // Waveforms: sine, pulse, none, triangle, stepped noise, cycle noise.
+// Triangle and pulse are averaged over each sample's phase interval
+// (wave_samples.h); sine is the triangle bent by y -> sin(pi*y/2).
 //
-// Triangle and pulse are drawn with a one-sample average over the interval
-// the phase covered since the previous sample (p to c), which rounds off
-// their corners and tames aliasing. Triangle T(x) rises from -1 at 0 to +1
-// at the shape s and falls back to -1 at 1; each straight piece of [p, c]
-// counts its length times T at the piece's end:
-//     p < s < c   ((s - p) + (c - s)*T(c)) / (c - p)
-//     c < s < p   (-(1 - p) + c*T(c)) / (c + 1 - p)          (wrapped)
-//     s < c < p   (-(1 - p) + s + (c - s)*T(c)) / (c + 1 - p)
-//     otherwise   T(c)
-// Pulse is -1 for the first s of a cycle, then +1:
-//     p > s, c > s, p > c   1 - s/(c + 1 - p)
-//     p < s < c             (c - 2s + p) / (c - p)
-//     c <= s < p            (1 - c - p) / (c + 1 - p)
-//     otherwise             the point value at c
-// Sine is the triangle bent by y -> sin(pi*y/2).
+// A block runs in three steps, which the voice lane renderer also drives
+// one by one: beginBlock (phase limits, glide, modulation into the ramps),
+// renderWave (the samples) and endBlock (the second glide).
 class Oscillator : public SynthUnit {
  public:
   struct Slot {
@@ -66,7 +56,36 @@ class Oscillator : public SynthUnit {
   // Acts on NoteOn only: aims the pitch at the note.
   void event(int type, std::uint32_t value) override;
   // Writes n samples into destination (and the shared oscillator buffers).
-  void render(int n, float* destination);
+  // Without writeWrap the plain path leaves the wrap buffer alone, for
+  // chains in which nothing reads it.
+  void render(int n, float* destination, bool writeWrap = true);
+
+  // Start values and per-sample increments of the ramped block values, and
+  // whether the block runs the modulated path (FM or sync from the previous
+  // oscillator).
+  struct Ramps {
+    float step, shape, fm;
+    float dStep, dShape, dFm;
+    bool modulated;
+    void advance() {
+      step += dStep;
+      shape += dShape;
+      fm += dFm;
+    }
+  };
+  Ramps beginBlock(int n);
+  // The waveform (sine already bent) into out[0..n), its cycle wraps into
+  // wrap: the shared buffers, or a lane's own copies.
+  void renderWave(int n, Ramps& r, float* out, float* wrap, bool writeWrap);
+  void endBlock() { glide(); }
+  // The sine bend y -> sin(pi*y/2) over count samples `stride` apart.
+  static void bendToSine(float* samples, int count, int stride);
+  // Plain-path cycle noise of several oscillators side by side, each as
+  // renderWave would render it alone: oscillator j writes sample i and its
+  // wrap at i*stride + lanes[j]. Their generators are serial chains, so
+  // interleaving them lets the chains overlap.
+  static void renderCycleNoiseTogether(Oscillator* const* oscillators, Ramps* ramps, const int* lanes, int count,
+                                       int n, float* out, float* wrap, int stride);
 
   Params params;
   float currentStep = 0.0f;  // phase increment per sample
@@ -77,18 +96,18 @@ class Oscillator : public SynthUnit {
   const Oscillator* const previous;
 
  private:
-  struct Ramps;
   void glide();
-  float noise();
+  static float nextNoise(std::int32_t& seed);
+  float noise() { return nextNoise(noiseSeed); }
   void reseed(float shape);
   template <int Wave>
   float sampleAt(float p, float c, float s);
+  template <int Wave, bool WriteWrap>
+  void renderPlain(int n, Ramps& r, float* out, float* wrap);
   template <int Wave>
-  void renderPlain(int n, Ramps& r);
-  template <int Wave>
-  void renderModulated(int n, Ramps& r);
-  void renderModulatedPulse(int n, Ramps& r);
-  void renderSteppedNoise(int n, float shape);
+  void renderModulated(int n, Ramps& r, float* out, float* wrap);
+  void renderModulatedPulse(int n, Ramps& r, float* out, float* wrap);
+  void renderSteppedNoise(int n, float shape, float* out);
 
   SynthScratch* scratch_;
   const ModulatorTable* modulators_;

@@ -1,5 +1,7 @@
 #include "music/sequencer.h"
 
+#include <bit>
+
 #include "music/synth.h"
 
 namespace {
@@ -48,8 +50,12 @@ void Sequencer::applyOrderStep() {
       ch.countdown = 0;
       ch.row = 0;
       ch.speed = song_->speed;
-      // A new pattern freezes every slide where it stands.
+      // A new pattern freezes every slide where it stands; what was set to
+      // be sent still is.
       for (Controller& c : ch.controllers) c.start = c.end = c.current;
+      for (int k = 0; k < 256; ++k) {
+        if (!(ch.controllers[k].flags & kSendFlag)) ch.live[k >> 6] &= ~(std::uint64_t{1} << (k & 63));
+      }
     }
     const std::uint8_t slides[2][3] = {{e.controllerA, e.aStart, e.aEnd},
                                        {e.controllerB, e.bStart, e.bEnd}};
@@ -59,6 +65,7 @@ void Sequencer::applyOrderStep() {
       c.start = static_cast<float>(slide[1]);
       c.end = static_cast<float>(slide[2]);
       if (c.start == c.end) c.flags |= kSendFlag;
+      ch.markLive(slide[0]);
     }
   }
   ++orderPosition_;
@@ -82,6 +89,7 @@ void Sequencer::playRow(int channel, Channel& ch) {
       ch.speed = cell.value;
     } else if (cell.command != 0) {
       ch.controllers[cell.command].flags = cell.value | kSendFlag;
+      ch.markLive(cell.command);
     }
   }
   ch.countdown = ch.speed - 1;
@@ -92,15 +100,18 @@ void Sequencer::sendControllers(int channel, Channel& ch) {
   const std::uint16_t rows = ch.pattern->rows;
   // A pattern without rows has no position to slide along.
   const float position = rows ? static_cast<float>(ch.row) / static_cast<float>(rows) : 0.0f;
-  for (int k = 0; k < 256; ++k) {
-    Controller& c = ch.controllers[k];
-    if (!(c.flags & kSendFlag) && c.start == c.end) continue;
-    c.flags &= ~kSendFlag;
-    c.current = c.start + position * (c.end - c.start);
-    float v = c.current + static_cast<float>(c.flags & 0xFF);
-    if (v < 0.0f) v = 0.0f;
-    if (v > 255.0f) v = 255.0f;
-    send(channel, ControllerChange, static_cast<std::uint32_t>(v) << 16 | static_cast<std::uint32_t>(k));
+  for (int word = 0; word < 4; ++word) {
+    for (std::uint64_t bits = ch.live[word]; bits; bits &= bits - 1) {
+      const int k = word * 64 + std::countr_zero(bits);
+      Controller& c = ch.controllers[k];
+      c.flags &= ~kSendFlag;
+      if (c.start == c.end) ch.live[word] &= ~(std::uint64_t{1} << (k & 63));
+      c.current = c.start + position * (c.end - c.start);
+      float v = c.current + static_cast<float>(c.flags & 0xFF);
+      if (v < 0.0f) v = 0.0f;
+      if (v > 255.0f) v = 255.0f;
+      send(channel, ControllerChange, static_cast<std::uint32_t>(v) << 16 | static_cast<std::uint32_t>(k));
+    }
   }
 }
 

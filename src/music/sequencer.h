@@ -48,6 +48,11 @@ class Sequencer {
     std::int32_t speed = 0;
     std::uint16_t held[Pattern::kColumns] = {};
     Controller controllers[256];
+    // One bit per controller that is sent at the next tick: a slide
+    // (start != end) or a value just set (kSendFlag). The tick visits only
+    // these, in controller order.
+    std::uint64_t live[4] = {};
+    void markLive(int k) { live[k >> 6] |= std::uint64_t{1} << (k & 63); }
   };
 
   // Sees every event on its way to the synth (tools and tests).

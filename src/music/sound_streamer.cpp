@@ -45,15 +45,20 @@ std::unique_ptr<SoundStreamer> SoundStreamer::create(void* /*window*/, Synth& sy
 SoundStreamer::SoundStreamer(Synth& synth, std::unique_ptr<platform::SoundDevice> device)
     : synth_(synth), device_(std::move(device)), sequencer_(synth) {
   sequencer_.setTempo(kStartTempo);
+  fitBlock();
   bufferSize_ = device_->bufferSize();
-  left_.assign(kChannelSamples, 0.0f);
-  right_.assign(kChannelSamples, 0.0f);
-  pcm_.assign(2 * kChannelSamples, 0);
   setLatency(kLatencyMilliseconds);
   ticksHeard_ = 0;
 }
 
 SoundStreamer::~SoundStreamer() { stop(); }
+
+void SoundStreamer::fitBlock() {
+  const std::size_t samples = static_cast<std::size_t>(sequencer_.samplesPerTick());
+  left_.assign(samples, 0.0f);
+  right_.assign(samples, 0.0f);
+  pcm_.assign(2 * samples, 0);
+}
 
 void SoundStreamer::setLatency(int milliseconds) {
   latency_ = milliseconds;
@@ -70,6 +75,7 @@ void SoundStreamer::play(const Song& song, std::uint32_t startOrder, Streaming s
     std::lock_guard<std::mutex> hold(busy_);
     sequencerRunning_ = true;
     sequencer_.setTempo(song.tempo);
+    fitBlock();
     sequencer_.reset(&song, startOrder);
   }
   device_->setPosition(0);
@@ -177,6 +183,7 @@ void SoundStreamer::preRender(const Song& song, std::uint32_t startOrder, std::u
   chunks_.clear();
   blockCount_ = 0;
   sequencer_.setTempo(song.tempo);
+  fitBlock();
   sequencer_.reset(&song, startOrder);
   storedSamplesPerTick_ = sequencer_.samplesPerTick();
   const std::size_t blockSamples = 2 * static_cast<std::size_t>(storedSamplesPerTick_);

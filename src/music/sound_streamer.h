@@ -42,8 +42,6 @@ class SoundStreamer {
   static constexpr int kPassMilliseconds = 20;
   // The tempo, and with it the block size, until a song sets its own.
   static constexpr int kStartTempo = 100;
-  // Room per channel for one rendered block, whatever the tempo.
-  static constexpr std::size_t kChannelSamples = 524288;
   // preRender stores its blocks in chunks of this many.
   static constexpr int kBlocksPerChunk = 100;
   // preRender updates the progress title every this many blocks.
@@ -77,6 +75,8 @@ class SoundStreamer {
   void writeTick(const std::int16_t* samples, std::uint32_t bytes, bool* locked);
   void publishTicksHeard(std::uint32_t tick);
   std::int16_t* storedBlock(std::uint32_t index);
+  // Sizes the render buffers to the sequencer's block after a tempo is set.
+  void fitBlock();
 
   Synth& synth_;
   std::unique_ptr<platform::SoundDevice> device_;
@@ -104,6 +104,7 @@ class SoundStreamer {
   int storedSamplesPerTick_ = 0;
   char progressTitle_[64] = "";
 
+  // One block: a tick of the current tempo (661 samples at 125).
   std::vector<float> left_, right_;
   std::vector<std::int16_t> pcm_;
 };

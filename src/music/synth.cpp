@@ -69,6 +69,10 @@ void Synth::applyBlockSize(int n) {
   blockSize_ = n;
   scratch.resize(n);
   for (auto& b : busBuffers_) b.assign(static_cast<std::size_t>(n), 0.0f);
+  for (auto& m : monos_) m.assign(static_cast<std::size_t>(n), 0.0f);
+#if ORMEL_VOICE_LANES
+  lanes_.resize(n);
+#endif
   for (auto& instrument : instruments) instrument->resizeBlock(n);
   for (auto& bus : buses) bus.resizeBlock(n);
 }
@@ -79,31 +83,31 @@ void Synth::sendEvent(int instrument, int type, std::uint32_t value) {
 }
 
 void Synth::render(float* left, float* right) {
-  const Clock::time_point t0 = Clock::now();
-  const Clock::time_point start = Clock::now();
+  // The load line is measured and formatted only while someone reads it.
+  const bool reportLoad = platform::debugOutputShown();
+  const Clock::time_point t0 = reportLoad ? Clock::now() : Clock::time_point{};
+  const Clock::time_point start = reportLoad ? Clock::now() : Clock::time_point{};
   const int n = blockSize_;
 
   for (auto& b : busBuffers_) std::fill(b.begin(), b.end(), 0.0f);
   std::fill(left, left + n, 0.0f);
   std::fill(right, right + n, 0.0f);
 
-  float* mono = scratch.work3.data();
-  for (int i = 0; i < kRenderedInstruments; ++i) {
-    Instrument& instrument = *instruments[i];
-    if (!instrument.isActive()) continue;
-    std::fill(mono, mono + n, 0.0f);
-    instrument.render(mono);
-    for (int k = 0; k < kBuses; ++k) {
-      if (send[k][i] == 0.0f) continue;
-      const float gain = volume[i] * send[k][i];
-      float* bus = busBuffers_[k].data();
-      for (int j = 0; j < n; ++j) bus[j] += gain * mono[j];
+  scratch.sharedReaders = anyVoiceReadsShared();
+  if (laneRendering_) {
+    bool sounding[kRenderedInstruments];
+    renderVoicesInLanes(sounding);
+    for (int i = 0; i < kRenderedInstruments; ++i) {
+      if (sounding[i]) mixInstrument(i, monos_[i].data(), left, right);
     }
-    const float gainL = (1.0f - pan[i]) * volume[i];
-    const float gainR = pan[i] * volume[i];
-    for (int j = 0; j < n; ++j) {
-      left[j] += gainL * mono[j];
-      right[j] += gainR * mono[j];
+  } else {
+    float* mono = scratch.work3.data();
+    for (int i = 0; i < kRenderedInstruments; ++i) {
+      Instrument& instrument = *instruments[i];
+      if (!instrument.isActive()) continue;
+      std::fill(mono, mono + n, 0.0f);
+      instrument.render(mono);
+      mixInstrument(i, mono, left, right);
     }
   }
   for (int k = 0; k < kBuses; ++k) {
@@ -116,10 +120,89 @@ void Synth::render(float* left, float* right) {
     if (right[j] < -1.0f) right[j] = -1.0f;
   }
 
+  if (!reportLoad) return;
   // Less the cost of taking two time stamps, measured at the start.
   const Clock::time_point end = Clock::now();
   const double elapsed = std::chrono::duration<double>((end - start) - (start - t0)).count();
   char line[64];
   std::snprintf(line, sizeof line, "synth: %f", elapsed * kLoadScale / n);
   platform::debugOutput(line);
+}
+
+void Synth::mixInstrument(int i, const float* mono, float* left, float* right) {
+  const int n = blockSize_;
+  for (int k = 0; k < kBuses; ++k) {
+    if (send[k][i] == 0.0f) continue;
+    const float gain = volume[i] * send[k][i];
+    float* bus = busBuffers_[k].data();
+    for (int j = 0; j < n; ++j) bus[j] += gain * mono[j];
+  }
+  const float gainL = (1.0f - pan[i]) * volume[i];
+  const float gainR = pan[i] * volume[i];
+  for (int j = 0; j < n; ++j) {
+    left[j] += gainL * mono[j];
+    right[j] += gainR * mono[j];
+  }
+}
+
+bool Synth::anyVoiceReadsShared() const {
+  for (int i = 0; i < kRenderedInstruments; ++i) {
+    for (const Instrument::Layer& layer : instruments[i]->layers) {
+      for (const auto& voice : layer.voices) {
+        if (voice->chainNeeds().readsShared) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Every sounding instrument's voices, in the scalar path's order: their
+// modulators tick in that order (the random Lfo levels depend on it), the
+// voices the lanes accept gather in groups of up to four, and each other
+// voice renders on its own after the group before it, from the shared
+// oscillator buffers as the voice before it left them. Then each
+// instrument's insert runs over its sum.
+void Synth::renderVoicesInLanes(bool (&sounding)[kRenderedInstruments]) {
+  for (int i = 0; i < kRenderedInstruments; ++i) {
+    sounding[i] = instruments[i]->isActive();
+    if (sounding[i]) std::fill(monos_[i].begin(), monos_[i].end(), 0.0f);
+  }
+#if ORMEL_VOICE_LANES
+  Voice* group[VoiceLanes::kLanes];
+  float* groupOut[VoiceLanes::kLanes];
+  int grouped = 0, lastLane = 0;
+  bool lastInLanes = false;
+  const auto renderGroup = [&] {
+    if (grouped == 0) return;
+    lanes_.render(group, groupOut, grouped, scratch.sharedReaders);
+    lastLane = grouped - 1;
+    grouped = 0;
+  };
+  for (int i = 0; i < kRenderedInstruments; ++i) {
+    if (!sounding[i]) continue;
+    for (Instrument::Layer& layer : instruments[i]->layers) {
+      for (auto& voice : layer.voices) {
+        if (!voice->prepare()) continue;
+        if (VoiceLanes::accepts(*voice)) {
+          group[grouped] = voice.get();
+          groupOut[grouped] = monos_[i].data();
+          if (++grouped == VoiceLanes::kLanes) renderGroup();
+          lastInLanes = true;
+          continue;
+        }
+        if (lastInLanes) {
+          renderGroup();
+          if (scratch.sharedReaders) lanes_.leaveSharedBuffers(scratch, lastLane);
+        }
+        voice->renderPrepared(monos_[i].data());
+        lastInLanes = false;
+      }
+    }
+  }
+  renderGroup();
+  if (lastInLanes && scratch.sharedReaders) lanes_.leaveSharedBuffers(scratch, lastLane);
+#endif
+  for (int i = 0; i < kRenderedInstruments; ++i) {
+    if (sounding[i]) instruments[i]->finish(monos_[i].data());
+  }
 }

@@ -13,6 +13,11 @@
 // then each bus runs its effects from its send into the outputs, and the
 // result is limited to -1..1. The render's cost is written to the debug
 // channel as "synth: %f", the percentage of the block's real-time length.
+//
+// Where the build has SIMD lanes (voice_lanes.h) the voices render up to
+// eight at a time, each voice in a buffer of its own summed in voice order;
+// setLaneRendering(false) renders every voice on its own, as a build
+// without lanes does. Both give the same samples, bit for bit.
 #pragma once
 
 #include <array>
@@ -24,6 +29,7 @@
 #include "music/instrument.h"
 #include "music/synth_scratch.h"
 #include "music/synth_unit.h"
+#include "music/voice_lanes.h"
 
 class Synth : public SynthUnit {
  public:
@@ -42,6 +48,10 @@ class Synth : public SynthUnit {
   void sendEvent(int instrument, int type, std::uint32_t value);
 
   int blockSize() const { return blockSize_; }
+  // Voices in lanes (the default where the build has them), or each on
+  // its own; asking for lanes where there are none renders each on its own.
+  void setLaneRendering(bool on) { laneRendering_ = on && ORMEL_VOICE_LANES; }
+  bool laneRendering() const { return laneRendering_; }
 
   std::array<std::unique_ptr<Instrument>, kInstruments> instruments;
   std::array<float, kInstruments> volume;
@@ -52,7 +62,16 @@ class Synth : public SynthUnit {
 
  private:
   void applyBlockSize(int n);
+  bool anyVoiceReadsShared() const;
+  void renderVoicesInLanes(bool (&sounding)[kRenderedInstruments]);
+  void mixInstrument(int i, const float* mono, float* left, float* right);
 
   std::array<std::vector<float>, kBuses> busBuffers_;
   std::int32_t blockSize_ = 0;
+  bool laneRendering_ = ORMEL_VOICE_LANES;
+  // One mono buffer per rendered instrument, for the lanes.
+  std::array<std::vector<float>, kRenderedInstruments> monos_;
+#if ORMEL_VOICE_LANES
+  VoiceLanes lanes_;
+#endif
 };

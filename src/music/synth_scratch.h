@@ -22,6 +22,11 @@ struct SynthScratch {
   std::vector<float> oscillatorWrap;
   std::uint8_t noiseCounter = 0;
   float noiseHeld = 0.0f;
+  // Whether some voice reads the oscillator buffers as another voice left
+  // them (Voice::ChainNeeds). While none does, chains that do not follow
+  // wraps skip writing them. The synth sets it every block; on its own a
+  // voice assumes the worst.
+  bool sharedReaders = true;
 
   void resize(int n) {
     for (std::vector<float>* b : {&work1, &work2, &work3, &oscillatorOut, &oscillatorWrap}) {

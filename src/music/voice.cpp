@@ -102,20 +102,26 @@ void Voice::event(int type, std::uint32_t value) {
 }
 
 void Voice::render(float* out) {
-  if (!active) return;
+  if (prepare()) renderPrepared(out);
+}
+
+bool Voice::prepare() {
+  if (!active) return false;
   for (auto& m : modulators.entries) m->tick();
+  if (!gate && modulators.entries[0]->value == 0.0f) active = false;
+  return active;
+}
+
+void Voice::renderPrepared(float* out) {
   const Modulator& amplitude = *modulators.entries[0];
-  if (!gate && amplitude.value == 0.0f) {
-    active = false;
-    return;
-  }
   const int n = blockSize;
+  const bool writeWraps = scratch_->sharedReaders || chainNeeds().readsWraps;
   float* a = scratch_->work1.data();
   float* b = scratch_->work2.data();
-  oscillators[0]->render(n, a);
+  oscillators[0]->render(n, a, writeWraps);
   for (std::size_t k = 1; k < oscillators.size(); ++k) {
     Oscillator& osc = *oscillators[k];
-    osc.render(n, b);
+    osc.render(n, b, writeWraps);
     const float mb = osc.params.mixAmount, mc = 1.0f - mb;
     if (osc.params.mixMode == 0) {
       for (int j = 0; j < n; ++j) a[j] = mb * b[j] + mc * a[j];
@@ -135,6 +141,33 @@ void Voice::render(float* out) {
     out[j] = out[j] + a[j];
   }
   smoothedAmplitude = smoothed;
+}
+
+// Walks the chain as the oscillators render it: each reads what the last
+// writer before it left in the output buffer (every waveform but 2 and the
+// unknown ones writes it) and in the wrap buffer (only the phase-driven
+// waveforms 0, 1, 3 and 5 write that). A modulated oscillator reads both;
+// waveforms 0 and 3 follow the wraps only when synced. Modulation counts
+// as possible whenever an FM amount or FM slot is set, so this holds for
+// every block.
+Voice::ChainNeeds Voice::chainNeeds() const {
+  ChainNeeds needs{false, 0, false};
+  bool outputWritten = false, wrapsWritten = false;
+  for (std::size_t k = 0; k < oscillators.size(); ++k) {
+    const Oscillator::Params& p = oscillators[k]->params;
+    const bool phaseDriven = p.waveform == 0 || p.waveform == 1 || p.waveform == 3 || p.waveform == 5;
+    const bool mayModulate =
+        k > 0 && (p.sync || p.fmAmount != 0.0f || p.slots[4].amount != 0.0f || p.slots[5].amount != 0.0f);
+    const bool follows = mayModulate && phaseDriven && (p.sync || p.waveform == 1 || p.waveform == 5);
+    if (phaseDriven && mayModulate && !outputWritten) needs.readsShared = true;
+    if (follows && !wrapsWritten) needs.readsShared = true;
+    if (!phaseDriven && p.waveform != 4 && !outputWritten) needs.readsShared = true;
+    needs.readsWraps = needs.readsWraps || follows;
+    needs.steppedNoise += p.waveform == 4;
+    outputWritten = outputWritten || p.waveform == 4 || phaseDriven;
+    wrapsWritten = wrapsWritten || phaseDriven;
+  }
+  return needs;
 }
 
 void Voice::resizeBlock(int n) {

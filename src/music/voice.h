@@ -39,8 +39,25 @@ class Voice : public SynthUnit {
 
   void load(SynthStream& in) override;
   void event(int type, std::uint32_t value) override;
-  // Adds one block into out (nothing when idle).
+  // Adds one block into out (nothing when idle): prepare, then
+  // renderPrepared when the voice is still sounding.
   void render(float* out);
+  // Ticks the modulators; false when the voice is idle or has just ended.
+  bool prepare();
+  void renderPrepared(float* out);
+
+  // What the oscillator chain reads from outside itself and what it needs.
+  struct ChainNeeds {
+    // Reads the shared oscillator buffers as a previous voice left them
+    // (a waveform-2 oscillator with nothing before it to pass on, or FM or
+    // sync from such a one).
+    bool readsShared;
+    // Stepped-noise oscillators, which step the synth-wide counter.
+    int steppedNoise;
+    // An oscillator after the first may follow its predecessor's wraps.
+    bool readsWraps;
+  };
+  ChainNeeds chainNeeds() const;
   void resizeBlock(int n);
   // Takes over the stored parameters of another voice (key range,
   // modulators, oscillators, effects); running state stays fresh.

@@ -7,6 +7,9 @@
 #include "music/synth_stream.h"
 
 namespace {
+// The coefficient's limits: 1 keeps the loop stable for every resonance
+// from 0 to 1, and the floor (about 28 Hz) keeps a sweep that falls below
+// zero from freezing the filter.
 constexpr float kMinCutoff = 0.004f;
 constexpr float kMaxCutoff = 1.0f;
 
@@ -44,7 +47,7 @@ void Filter::load(SynthStream& in) {
   }
 }
 
-void Filter::process(float* x) {
+Filter::Block Filter::block() const {
   const Modulator* sources[3] = {nullptr, nullptr, nullptr};
   for (int i = 0; i < 3; ++i) {
     const Slot& slot = params.slots[i];
@@ -71,16 +74,18 @@ void Filter::process(float* x) {
   f0 = std::clamp(f0, kMinCutoff, kMaxCutoff);
   f1 = std::clamp(f1, kMinCutoff, kMaxCutoff);
 
+  return {f0, (f1 - f0) / static_cast<float>(blockSize), params.inputGain, 1.0f - params.resonance};
+}
+
+void Filter::process(float* x) {
+  const Block b = block();
   const int n = blockSize;
-  const float damp = 1.0f - params.resonance;
-  const float gain = params.inputGain;
-  const float df = (f1 - f0) / static_cast<float>(n);
   switch (params.mode) {
-    case 0: return filterBlock<0>(x, n, f0, df, gain, damp, low, band);
-    case 1: return filterBlock<1>(x, n, f0, df, gain, damp, low, band);
-    case 2: return filterBlock<2>(x, n, f0, df, gain, damp, low, band);
-    case 3: return filterBlock<3>(x, n, f0, df, gain, damp, low, band);
-    default: return filterBlock<-1>(x, n, f0, df, gain, damp, low, band);
+    case 0: return filterBlock<0>(x, n, b.f, b.df, b.gain, b.damp, low, band);
+    case 1: return filterBlock<1>(x, n, b.f, b.df, b.gain, b.damp, low, band);
+    case 2: return filterBlock<2>(x, n, b.f, b.df, b.gain, b.damp, low, band);
+    case 3: return filterBlock<3>(x, n, b.f, b.df, b.gain, b.damp, low, band);
+    default: return filterBlock<-1>(x, n, b.f, b.df, b.gain, b.damp, low, band);
   }
 }
 

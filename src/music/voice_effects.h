@@ -27,17 +27,23 @@ class VoiceEffect : public SynthUnit {
   std::int32_t blockSize = 1;
 };
 
-// Filter: the two-integrator state-variable filter, with the coefficient f
-// used directly rather than derived from a frequency:
+// Filter: the two-integrator state-variable filter. Two integrators in a
+// loop, one from the high-pass to the band-pass and one from the band-pass
+// to the low-pass, with the band-pass fed back through the damping:
 //
 //     low  += f*band
 //     high  = gain*x - low - damp*band        damp = 1 - resonance
 //     band += f*high
 //
-// The output is low (mode 0), high (1), band (2) or low + high, the notch
-// (3). f is the base cutoff plus slot 0's source (scaled by slot 2's) plus
-// slot 1's, limited to 0.004..1 where the filter stays stable, and it ramps
-// across the block from its start to its end value.
+// f is used directly as the integrators' coefficient (about 2*sin(pi*fc/fs)
+// for a cutoff fc, so 0.1 is near 700 Hz) rather than derived from a
+// frequency, which keeps the per-sample cost at two multiplies per
+// integrator. One state gives all four responses: low (mode 0), high (1),
+// band (2) or low + high, the notch (3). Less damping means a sharper
+// resonant peak at the cutoff. f is the base cutoff plus slot 0's source
+// (scaled by slot 2's) plus slot 1's, limited to kMinCutoff..kMaxCutoff,
+// where the loop stays stable, and it ramps across the block from its start
+// to its end value.
 class Filter : public VoiceEffect {
  public:
   struct Slot {
@@ -52,9 +58,16 @@ class Filter : public VoiceEffect {
     std::array<Slot, 3> slots{{{0, 1.0f}, {0, 0.0f}, {2, 1.0f}}};
   };
 
+  // The coefficients of one block: f from its start value by df per sample.
+  struct Block {
+    float f, df, gain, damp;
+  };
+
   Filter() : VoiceEffect(UnitFilter) {}
   void load(SynthStream& in) override;
   void process(float* buffer) override;
+  // The block's coefficients, from the modulators' current levels.
+  Block block() const;
   std::unique_ptr<VoiceEffect> cloneParameters() const override;
   void setModulators(const ModulatorTable* table) override { modulators_ = table; }
 

@@ -1,22 +1,12 @@
 #include "platform/backend.h"
 
-#include "platform/native_backend.h"
-
 namespace platform {
 
 namespace {
 Backend* gInstalled = nullptr;
-
-// Never destroyed: when the window system connection breaks, Xlib ends
-// the process from inside a call, and a destructor that then talked to the
-// dead connection would wait for it forever.
-Backend& nativeBackend() {
-  static NativeBackend* instance = new NativeBackend;
-  return *instance;
-}
 }  // namespace
 
-Backend& backend() { return gInstalled ? *gInstalled : nativeBackend(); }
+Backend& backend() { return gInstalled ? *gInstalled : platformBackend(); }
 void setBackend(Backend* installed) { gInstalled = installed; }
 
 bool registerWindowClass() { return backend().registerWindowClass(); }

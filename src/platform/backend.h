@@ -1,16 +1,16 @@
 // backend.h: what stands behind the platform operations.
 //
 // The free functions of window.h, input.h, clock.h and message_box.h all
-// forward to one process-wide Backend. By default that is the desktop
-// backend (native_backend.h: SDL on Linux, Win32 on Windows), which shows
-// a real window; tests and the capture tools install a VirtualBackend
+// forward to one process-wide Backend. By default that is the platform's
+// own (platformBackend below: SDL on Linux, Win32 on Windows, the page in a
+// browser), which shows a real window; tests and the capture tools install a VirtualBackend
 // (virtual_backend.h) instead, which keeps the window hidden, runs a
 // fixed-step clock and plays key scripts:
 //
 //     platform::VirtualBackend virtualBackend;
 //     platform::setBackend(&virtualBackend);
 //     ...                                   // open, draw, close
-//     platform::setBackend(nullptr);        // back to the desktop backend
+//     platform::setBackend(nullptr);        // back to the platform's own
 //
 // Every window-opening and closing step is its own operation, reporting
 // success, so that the window framework can show its message for exactly
@@ -61,10 +61,13 @@ class Backend {
                                        MessageButtons buttons, MessageIcon icon) = 0;
 };
 
-// The backend in use; the desktop backend unless another one was installed.
+// The backend in use; the platform's own unless another one was installed.
 Backend& backend();
-// Installs a backend (nullptr restores the desktop backend). The caller keeps
-// ownership and must switch away before destroying it.
+// Installs a backend (nullptr restores the platform's own). The caller
+// keeps ownership and must switch away before destroying it.
 void setBackend(Backend* backend);
+// The platform's own backend (SDL on Linux, Win32 on Windows, the page in a
+// browser), made on first use; each backend's source file defines it.
+Backend& platformBackend();
 
 }  // namespace platform

@@ -14,6 +14,8 @@ std::atomic<DebugSink> gSink{nullptr};
 
 void setDebugSink(DebugSink sink) { gSink.store(sink); }
 
+bool debugOutputShown() { return gSink.load() != nullptr; }
+
 void debugOutput(const char* text) {
   systemDebugString(text);
   if (DebugSink sink = gSink.load()) sink(text);

@@ -18,5 +18,8 @@ using DebugSink = void (*)(const char* text);
 // Replaces the sink (nullptr silences the channel again).
 void setDebugSink(DebugSink sink);
 void debugOutput(const char* text);
+// Whether a sink is attached, so that a writer can skip formatting lines
+// nobody reads.
+bool debugOutputShown();
 
 }  // namespace platform

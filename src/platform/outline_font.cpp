@@ -119,16 +119,80 @@ void dropClosingPoints(std::vector<Contour>& contours) {
   std::erase_if(contours, [](const Contour& c) { return c.size() < 3; });
 }
 
-// The tessellator's output goes straight into the display list being
-// compiled; vertices it creates where edges cross live until the glyph is
+// Where the tessellator's primitives go: into the display list being
+// compiled (the desktop's letters) or into a table of triangles (the
+// build-time copy for platforms without fontconfig, FreeType or GLU).
+class PrimitiveSink {
+ public:
+  virtual ~PrimitiveSink() = default;
+  virtual void begin(GLenum type) = 0;
+  virtual void vertex(const GLdouble* xyz) = 0;
+  virtual void end() = 0;
+};
+
+class DisplayListSink : public PrimitiveSink {
+ public:
+  void begin(GLenum type) override { glBegin(type); }
+  void vertex(const GLdouble* xyz) override { glVertex3dv(xyz); }
+  void end() override { glEnd(); }
+};
+
+// Turns the fans, strips and lists the tessellator emits into separate
+// counter-clockwise triangles: the same triangles, one primitive type.
+class TriangleSink : public PrimitiveSink {
+ public:
+  explicit TriangleSink(std::vector<float>* xy) : xy_(xy) {}
+  void begin(GLenum type) override {
+    type_ = type;
+    corners_.clear();
+  }
+  void vertex(const GLdouble* xyz) override {
+    corners_.push_back({xyz[0], xyz[1], 0.0});
+    const std::size_t n = corners_.size();
+    if (n < 3) return;
+    switch (type_) {
+      case GL_TRIANGLES:
+        if (n % 3 == 0) emit(n - 3, n - 2, n - 1);
+        break;
+      case GL_TRIANGLE_FAN: emit(0, n - 2, n - 1); break;
+      case GL_TRIANGLE_STRIP:
+        // Every second strip triangle runs the other way round.
+        if (n % 2 == 1)
+          emit(n - 3, n - 2, n - 1);
+        else
+          emit(n - 2, n - 3, n - 1);
+        break;
+      default: break;
+    }
+  }
+  void end() override { corners_.clear(); }
+
+ private:
+  void emit(std::size_t a, std::size_t b, std::size_t c) {
+    for (std::size_t i : {a, b, c}) {
+      xy_->push_back(static_cast<float>(corners_[i][0]));
+      xy_->push_back(static_cast<float>(corners_[i][1]));
+    }
+  }
+
+  std::vector<float>* xy_;
+  GLenum type_ = GL_TRIANGLES;
+  std::vector<Point> corners_;
+};
+
+// What the tessellator hands back to every callback of one glyph: the sink
+// and the vertices it creates where edges cross, kept until the glyph is
 // done.
 struct TessOutput {
+  PrimitiveSink* sink = nullptr;
   std::deque<Point> created;
 };
 
-void GLAPIENTRY onBegin(GLenum type) { glBegin(type); }
-void GLAPIENTRY onVertex(void* vertex) { glVertex3dv(static_cast<const GLdouble*>(vertex)); }
-void GLAPIENTRY onEnd() { glEnd(); }
+void GLAPIENTRY onBegin(GLenum type, void* user) { static_cast<TessOutput*>(user)->sink->begin(type); }
+void GLAPIENTRY onVertex(void* vertex, void* user) {
+  static_cast<TessOutput*>(user)->sink->vertex(static_cast<const GLdouble*>(vertex));
+}
+void GLAPIENTRY onEnd(void* user) { static_cast<TessOutput*>(user)->sink->end(); }
 void GLAPIENTRY onCombine(GLdouble coords[3], void* /*neighbours*/[4], GLfloat /*weights*/[4],
                           void** result, void* user) {
   auto* out = static_cast<TessOutput*>(user);
@@ -139,9 +203,9 @@ void GLAPIENTRY onCombine(GLdouble coords[3], void* /*neighbours*/[4], GLfloat /
 GLUtesselator* newGlyphTessellator() {
   GLUtesselator* tess = gluNewTess();
   if (!tess) return nullptr;
-  gluTessCallback(tess, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(&onBegin));
-  gluTessCallback(tess, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(&onVertex));
-  gluTessCallback(tess, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(&onEnd));
+  gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&onBegin));
+  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&onVertex));
+  gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(&onEnd));
   gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&onCombine));
   // TrueType draws outer contours clockwise and holes counter-clockwise, and
   // lets contours overlap (accented and composite letters): a point is ink
@@ -153,45 +217,69 @@ GLUtesselator* newGlyphTessellator() {
   return tess;
 }
 
-void compileGlyph(GLUtesselator* tess, const std::vector<Contour>& contours, GLuint list) {
-  glNewList(list, GL_COMPILE);
-  if (!contours.empty()) {
-    glNormal3f(0.0f, 0.0f, 1.0f);
-    TessOutput out;
-    gluTessBeginPolygon(tess, &out);
-    for (const Contour& contour : contours) {
-      gluTessBeginContour(tess);
-      for (const Point& p : contour) {
-        gluTessVertex(tess, const_cast<GLdouble*>(p.data()), const_cast<GLdouble*>(p.data()));
-      }
-      gluTessEndContour(tess);
+void tessellate(GLUtesselator* tess, const std::vector<Contour>& contours, PrimitiveSink* sink) {
+  TessOutput out;
+  out.sink = sink;
+  gluTessBeginPolygon(tess, &out);
+  for (const Contour& contour : contours) {
+    gluTessBeginContour(tess);
+    for (const Point& p : contour) {
+      gluTessVertex(tess, const_cast<GLdouble*>(p.data()), const_cast<GLdouble*>(p.data()));
     }
-    gluTessEndPolygon(tess);
+    gluTessEndContour(tess);
   }
-  glEndList();
+  gluTessEndPolygon(tess);
 }
 
-void buildGlyphs(FT_Face face, GLUtesselator* tess, GLuint listBase, GlyphMetrics* metrics) {
+// The flattened contours and metrics of every code of the face, handed to
+// `glyph` one code after the other.
+template <typename GlyphFn>
+void walkGlyphs(FT_Face face, GlyphFn&& glyph) {
   const double unitsToEm = 1.0 / face->units_per_EM;
   const auto em = [unitsToEm](FT_Pos v) { return static_cast<float>(v * unitsToEm); };
   const FT_Outline_Funcs walk = {&moveTo, &lineTo, &conicTo, &cubicTo, 0, 0};
 
   for (int code = 0; code < kOutlineGlyphCount; ++code) {
-    metrics[code] = GlyphMetrics{};
+    GlyphMetrics metrics;
     ContourBuilder builder;
     builder.unitsToEm = unitsToEm;
-    const FT_UInt glyph = FT_Get_Char_Index(face, codePageToUnicode(static_cast<unsigned char>(code)));
-    if (glyph != 0 &&
-        FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+    const FT_UInt index = FT_Get_Char_Index(face, codePageToUnicode(static_cast<unsigned char>(code)));
+    if (index != 0 &&
+        FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
         face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
       const FT_Glyph_Metrics& m = face->glyph->metrics;
-      metrics[code] = {em(m.width), em(m.height), em(m.horiBearingX), em(m.horiBearingY),
-                       em(m.horiAdvance), 0.0f};
+      metrics = {em(m.width), em(m.height), em(m.horiBearingX), em(m.horiBearingY), em(m.horiAdvance), 0.0f};
       if (FT_Outline_Decompose(&face->glyph->outline, &walk, &builder) != 0) builder.contours.clear();
       dropClosingPoints(builder.contours);
     }
-    compileGlyph(tess, builder.contours, listBase + static_cast<GLuint>(code));
+    glyph(code, metrics, builder.contours);
   }
+}
+
+// Opens the best match for `family` and calls use(face, tessellator);
+// false when no face matches or it cannot be read.
+template <typename UseFn>
+bool withGlyphFace(const char* family, UseFn&& use) {
+  const OutlineFace location = findOutlineFace(family);
+  if (location.file.empty()) return false;
+
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  FT_Face face = nullptr;
+  bool used = false;
+  if (FT_New_Face(library, location.file.c_str(), location.index, &face) == 0) {
+    if (FT_IS_SCALABLE(face) && face->units_per_EM > 0) {
+      if (GLUtesselator* tess = newGlyphTessellator()) {
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        use(face, tess);
+        gluDeleteTess(tess);
+        used = true;
+      }
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return used;
 }
 
 }  // namespace
@@ -224,26 +312,30 @@ OutlineFace findOutlineFace(const char* family) {
 }
 
 bool buildOutlineGlyphs(const char* family, GLuint listBase, GlyphMetrics* metrics) {
-  const OutlineFace location = findOutlineFace(family);
-  if (location.file.empty()) return false;
-
-  FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return false;
-  FT_Face face = nullptr;
-  bool built = false;
-  if (FT_New_Face(library, location.file.c_str(), location.index, &face) == 0) {
-    if (FT_IS_SCALABLE(face) && face->units_per_EM > 0) {
-      if (GLUtesselator* tess = newGlyphTessellator()) {
-        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-        buildGlyphs(face, tess, listBase, metrics);
-        gluDeleteTess(tess);
-        built = true;
+  return withGlyphFace(family, [&](FT_Face face, GLUtesselator* tess) {
+    DisplayListSink sink;
+    walkGlyphs(face, [&](int code, const GlyphMetrics& m, const std::vector<Contour>& contours) {
+      metrics[code] = m;
+      glNewList(listBase + static_cast<GLuint>(code), GL_COMPILE);
+      if (!contours.empty()) {
+        glNormal3f(0.0f, 0.0f, 1.0f);
+        tessellate(tess, contours, &sink);
       }
-    }
-    FT_Done_Face(face);
-  }
-  FT_Done_FreeType(library);
-  return built;
+      glEndList();
+    });
+  });
+}
+
+bool tessellateOutlineGlyphs(const char* family, std::vector<GlyphTriangles>* glyphs) {
+  glyphs->assign(kOutlineGlyphCount, GlyphTriangles{});
+  return withGlyphFace(family, [&](FT_Face face, GLUtesselator* tess) {
+    walkGlyphs(face, [&](int code, const GlyphMetrics& m, const std::vector<Contour>& contours) {
+      GlyphTriangles& glyph = (*glyphs)[code];
+      glyph.metrics = m;
+      TriangleSink sink(&glyph.xy);
+      if (!contours.empty()) tessellate(tess, contours, &sink);
+    });
+  });
 }
 
 }  // namespace platform

@@ -24,6 +24,7 @@
 #include "platform/gl_api.h"
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -55,5 +56,16 @@ OutlineFace findOutlineFace(const char* family);
 // and zero metrics. Returns false, compiling nothing, when no face matches
 // or the face cannot be read.
 bool buildOutlineGlyphs(const char* family, GLuint listBase, GlyphMetrics* metrics);
+
+// The same letters as plain data, for the build-time font table of a
+// platform without fontconfig, FreeType or GLU (the browser): the face,
+// the flattening and the tessellation of buildOutlineGlyphs, each glyph's
+// fans and strips given as separate counter-clockwise triangles. Desktop
+// only; false when no face matches.
+struct GlyphTriangles {
+  GlyphMetrics metrics;
+  std::vector<float> xy;  // x, y of three corners per triangle, em units
+};
+bool tessellateOutlineGlyphs(const char* family, std::vector<GlyphTriangles>* glyphs);
 
 }  // namespace platform

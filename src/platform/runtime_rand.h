@@ -23,4 +23,15 @@ constexpr int RUNTIME_RAND_MAX = 0x7FFF;
 void runtimeSrand(std::uint32_t seed);
 int runtimeRand();
 
+// Where there are no threads (the browser), work that a thread of its own
+// does elsewhere (the music's streaming) keeps that thread's sequence by
+// swapping its state in around each piece and out again afterwards:
+//
+//     std::uint32_t music = platform::kRuntimeRandFirstState;
+//     music = platform::exchangeRuntimeRandState(music);  // now the music's
+//     ... render ...
+//     music = platform::exchangeRuntimeRandState(music);  // the caller's again
+constexpr std::uint32_t kRuntimeRandFirstState = 1;
+std::uint32_t exchangeRuntimeRandState(std::uint32_t state);
+
 }  // namespace platform

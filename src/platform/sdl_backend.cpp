@@ -1,6 +1,8 @@
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #ifdef ORMEL_GL_LAYER
 #include "platform/gl_layer/gl_layer.h"
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -45,6 +49,24 @@ bool applyGlAttributes(const PixelFormat& format) {
 // SDL picks its offscreen or dummy driver on its own when no window system
 // answers; a window there is never seen. Chosen on purpose through the
 // environment, it is the caller's to have.
+// Without a display the offscreen GL driver's libraries, loaded by SDL and
+// by the driver while the context is made, are unloaded again when SDL
+// shuts its video down. What they keep for their lifetime then shows to a
+// leak checker at exit as leaks of unknown code, which no suppression can
+// name. Marking every library loaded so far as never to be unloaded keeps
+// them, and their names, until the process ends. (With a display the
+// window system's GL stays loaded anyway.)
+void keepLoadedLibraries() {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* list) {
+        if (info->dlpi_name && info->dlpi_name[0]) static_cast<std::vector<std::string>*>(list)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 bool hasScreen() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver) return false;
@@ -81,6 +103,13 @@ bool SdlBackend::registerWindowClass() {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_DEFAULT);
   }
   static bool videoUp = false;
+  // Without any window system SDL complains in its own words (a runtime
+  // directory, a driver) before the window-class failure is shown; one
+  // plain line first says what is missing and what to do instead.
+  if (!videoUp && !allowHeadless_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+      !std::getenv("SDL_VIDEODRIVER")) {
+    std::fputs(kNoDisplayMessage, stderr);
+  }
   if (!videoUp) videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   videoReady_ = videoUp && (allowHeadless_ || hasScreen());
   return videoReady_;
@@ -156,6 +185,8 @@ bool SdlBackend::setPixelFormat() { return window_ != nullptr; }
 bool SdlBackend::createGlContext() {
   if (!window_ || context_) return false;
   context_ = SDL_GL_CreateContext(window_);
+  if (context_ && allowHeadless_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    keepLoadedLibraries();
 #ifdef ORMEL_GL_LAYER
   // SDL makes the new context current: the layer starts over on it.
   if (context_) gl_layer::resetContext();
@@ -298,6 +329,14 @@ int SdlBackend::virtualKeyOf(int sdlKey) {
     case SDLK_LALT: case SDLK_RALT: return kKeyAlt;
     default: return 0;
   }
+}
+
+// Never destroyed: when the window system connection breaks, Xlib ends
+// the process from inside a call, and a destructor that then talked to the
+// dead connection would wait for it forever.
+Backend& platformBackend() {
+  static SdlBackend* instance = new SdlBackend;
+  return *instance;
 }
 
 }  // namespace platform

@@ -28,6 +28,12 @@ struct SDL_Window;
 
 namespace platform {
 
+// Printed on standard error, before anything else, when a window is asked
+// for and neither DISPLAY nor WAYLAND_DISPLAY is set.
+inline constexpr const char* kNoDisplayMessage =
+    "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set). To record the show to a video "
+    "instead, run ./run.sh, which does that on a machine without a display.\n";
+
 class SdlBackend : public Backend {
  public:
   SdlBackend() = default;

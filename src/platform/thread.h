@@ -8,6 +8,12 @@
 // The music streams from such a thread: it must be scheduled promptly so
 // the sound buffer never runs dry. When raising the priority is refused
 // (an unprivileged process), the thread runs at normal priority.
+//
+// A browser page has only its main thread (workers would need shared
+// memory and special server headers): there threadsAvailable() is false,
+// start runs the body to its end at once, and callers that loop forever
+// on a thread (the music's streaming) do their work from the frame loop
+// instead.
 #pragma once
 
 #include <functional>
@@ -31,5 +37,8 @@ class Thread {
 };
 
 void sleepMilliseconds(int milliseconds);
+
+// False where the process cannot run a second thread.
+bool threadsAvailable();
 
 }  // namespace platform

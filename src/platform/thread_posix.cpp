@@ -20,6 +20,8 @@ void Thread::join() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool threadsAvailable() { return true; }
+
 void sleepMilliseconds(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

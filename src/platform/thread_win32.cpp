@@ -18,6 +18,8 @@ void Thread::join() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool threadsAvailable() { return true; }
+
 void sleepMilliseconds(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/virtual_backend.h"
 
+#include "platform/gl_api.h"
+
 #include <algorithm>
 
 namespace platform {
@@ -109,6 +111,7 @@ bool VirtualBackend::setPixelFormat() {
 }
 
 bool VirtualBackend::createGlContext() {
+  buffersCleared_ = false;
   return attempt(WindowStep::CreateGlContext) && NativeBackend::createGlContext();
 }
 
@@ -117,8 +120,17 @@ bool VirtualBackend::deleteGlContext() {
   return attempt(WindowStep::DeleteGlContext) && real;
 }
 
+// A new context's buffers hold whatever memory the driver gave them: an
+// offscreen one never writes them before the show's first frame is drawn
+// on top. Clearing them once, with GL's default clear values (so no state
+// changes), makes the first frame the same with a display and without.
 bool VirtualBackend::makeContextCurrent() {
-  return attempt(WindowStep::MakeContextCurrent) && NativeBackend::makeContextCurrent();
+  if (!attempt(WindowStep::MakeContextCurrent) || !NativeBackend::makeContextCurrent()) return false;
+  if (!buffersCleared_) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    buffersCleared_ = true;
+  }
+  return true;
 }
 
 bool VirtualBackend::releaseContextCurrent() {

@@ -146,6 +146,7 @@ class VirtualBackend : public NativeBackend {
   int swapCount_ = 0;
   bool cursorShown_ = true;
   bool modeChanged_ = false;
+  bool buffersCleared_ = false;  // since the GL context was created
   int windowWidth_ = -1;
   int windowHeight_ = -1;
   int clientWidth_ = -1;

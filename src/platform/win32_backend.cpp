@@ -332,4 +332,11 @@ MessageAnswer Win32Backend::showMessageBox(const char* text, const char* caption
   return pressed == IDYES ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
+// Never destroyed, like the other platforms' own backends: the window and
+// its context live until the process ends.
+Backend& platformBackend() {
+  static Win32Backend* instance = new Win32Backend;
+  return *instance;
+}
+
 }  // namespace platform

@@ -72,23 +72,35 @@ void emitFacingSquare(const float corners[4][3], float x, float y, float z, floa
 }
 
 void drawSprite(const Vec3* position, float size, GLuint texture, int blend) {
+  const SpriteBatch batch = beginSprites(texture, blend);
+  addSprite(batch, *position, size);
+  endSprites(batch);
+}
+
+SpriteBatch beginSprites(GLuint texture, int blend) {
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, texture);
   applyBlendMode(blend);
 
-  GLboolean depthWrites = GL_TRUE;
-  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+  SpriteBatch batch{};
+  batch.blend = blend;
+  batch.depthWrites = GL_TRUE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &batch.depthWrites);
   glDepthMask(GL_FALSE);
-
-  float corners[4][3];
-  facingCorners(corners);
+  facingCorners(batch.corners);
   glBegin(GL_QUADS);
-  emitFacingSquare(corners, position->x, position->y, position->z, size * 0.5f);
-  glEnd();
+  return batch;
+}
 
+void addSprite(const SpriteBatch& batch, const Vec3& position, float size) {
+  emitFacingSquare(batch.corners, position.x, position.y, position.z, size * 0.5f);
+}
+
+void endSprites(const SpriteBatch& batch) {
+  glEnd();
   glDisable(GL_TEXTURE_2D);
-  if (blend != 0) glDisable(GL_BLEND);
-  glDepthMask(depthWrites);
+  if (batch.blend != 0) glDisable(GL_BLEND);
+  glDepthMask(batch.depthWrites);
 }
 
 void emitTexturedRect(float halfWidth, float halfHeight, float z) {

@@ -19,6 +19,22 @@ void applyCullMode(int mode);
 // A textured square of side size centred on position, facing the eye,
 // depth-tested but not writing depth.
 void drawSprite(const Vec3* position, float size, GLuint texture, int blend);
+// Many such squares with one texture and blend mode under one modelview,
+// in one glBegin/glEnd, each exactly as drawSprite would draw it alone:
+//
+//     SpriteBatch batch = beginSprites(flare, 1);
+//     for (const Vec3& p : dots) addSprite(batch, p, 2.0f);
+//     endSprites(batch);
+//
+// Between begin and end only addSprite (and glColor) may be called.
+struct SpriteBatch {
+  float corners[4][3];
+  GLboolean depthWrites;
+  int blend;
+};
+SpriteBatch beginSprites(GLuint texture, int blend);
+void addSprite(const SpriteBatch& batch, const Vec3& position, float size);
+void endSprites(const SpriteBatch& batch);
 // For clouds of camera-facing squares drawn in one batch: the offsets
 // -right - up, right - up, right + up, -right + up of the eye's axes read
 // from the current modelview, counter-clockwise from the lower left, and,

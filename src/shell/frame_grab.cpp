@@ -70,6 +70,7 @@ std::vector<GrabbedFrame> grabFrames(const FrameGrabRequest& request, int* exitS
   options.position = request.position;
   options.startMusic = request.startMusic;
   options.startupStep = request.startupStep;
+  options.keepTextureImages = request.keepTextureImages;
   if (!options.position) {
     // Same shape as the player's: whole order steps since the clock reset.
     const double startSeconds = vb.clockSeconds();

@@ -59,6 +59,7 @@ struct FrameGrabRequest {
   // Optional, passed on to runShow (main_loop.h).
   std::function<void()> startMusic;
   std::function<void(StartupStep)> startupStep;
+  bool keepTextureImages = false;
 };
 
 // How long one order step of the song lasts at its tempo; the show clock

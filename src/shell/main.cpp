@@ -1,4 +1,19 @@
 // The demo: no arguments, no files, no settings; the whole show is built in.
+#include "platform/frame_loop.h"
 #include "shell/main_loop.h"
 
-int main() { return runShow(); }
+namespace {
+
+bool frame(platform::FrameReport* report) {
+  const bool more = showFrame();
+  report->effectIndex = drawnEffectIndex();
+  report->position = currentPosition();
+  return more;
+}
+
+}  // namespace
+
+int main() {
+  if (!startShow()) return 1;
+  return platform::runFrameLoop(frame, finishShow);
+}

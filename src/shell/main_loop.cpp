@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "effects/captions.h"
 #include "effects/end_of_intro_effect.h"
@@ -18,11 +19,15 @@
 #include "embedded_song.h"
 #include "engine/portable_math.h"
 #include "engine/random_stream.h"
+#include "engine/registry.h"
 #include "engine/vec_math.h"
+#include "mesh/mesh.h"
 #include "music/music_player.h"
+#include "platform/heap.h"
 #include "scene/extensions.h"
 #include "scene/render_helpers.h"
 #include "shell/window_framework.h"
+#include "texture/texture.h"
 #include "texture/texture_library.h"
 
 namespace {
@@ -44,6 +49,7 @@ constexpr TimelineEntry kTimeline[] = {{0, 0}, {4, 1}, {8, 3}, {12, 2}, {14, 4},
 float gTime = 0.0f;
 float gDelta = 0.0f;
 int gEffectIndex = -1;
+int gDrawnEffectIndex = -1;
 bool gRunning = true;
 float gTravel = 0.0f;  // effect 2's camera distance, never reset
 float gAspect = 640.0f / 480.0f;
@@ -125,23 +131,18 @@ void drawPastMemories() {
   glLoadIdentity();
   const float u = std::fmod(gTime, 2.0f);
   glColor3f(1.0f, 1.0f, 1.0f);
+  // Every square turned 45 degrees about the view axis: one batch.
+  glRotatef(45.0f, 0.0f, 0.0f, 1.0f);
+  const SpriteBatch circles = beginSprites(gTextureHandles[kCircle], 2);
   constexpr int kRows = 20;
   for (int r = 0; r < kRows; ++r) {
     const float a = static_cast<float>(r - 10);
     const float b = static_cast<float>(2 * r - 10);
-    const Vec3 centre{0.0f, a + u, -10.0f};
-    const Vec3 left{-2.0f, b - u, -10.0f};
-    const Vec3 right{2.0f, b - u, -10.0f};
-    const struct {
-      const Vec3* at;
-      float size;
-    } sprites[] = {{&centre, 1.0f}, {&left, 2.0f}, {&right, 2.0f}};
-    for (const auto& sprite : sprites) {
-      glLoadIdentity();
-      glRotatef(45.0f, 0.0f, 0.0f, 1.0f);
-      drawSprite(sprite.at, sprite.size, gTextureHandles[kCircle], 2);
-    }
+    addSprite(circles, {0.0f, a + u, -10.0f}, 1.0f);
+    addSprite(circles, {-2.0f, b - u, -10.0f}, 2.0f);
+    addSprite(circles, {2.0f, b - u, -10.0f}, 2.0f);
   }
+  endSprites(circles);
   drawCaptionPastMemories(gDelta);
   glLoadIdentity();
   orbitCamera();
@@ -192,49 +193,56 @@ void applyTimeline(int position) {
   if (position == kLastOrderStep) gRunning = false;
 }
 
+// Every texture is on the GPU and every mesh is built: the float images and
+// the meshes that finished meshes were built through are not read again.
+// Registered meshes stay, for they are drawn (through references) and
+// deformed from every frame.
+void releaseStartUpData(bool keepTextureImages) {
+  std::vector<const zarnBase*> registered;
+  gRegistry.forEach([&registered](zarnBase* node) { registered.push_back(node); });
+  gRegistry.forEach([&](zarnBase* node) {
+    if (!keepTextureImages) releaseTextureImages(node);
+    if (node->kind == NodeKindMesh) releaseMeshSteps(node, registered);
+  });
+}
+
 // isKeyDown's -1 (no window) counts as held.
 bool held(int virtualKey) { return isKeyDown(virtualKey) != 0; }
 
-// player is null when options.startMusic stands in for it.
-void runFrames(MusicPlayer* player, const ShowOptions& options) {
-  while (gRunning) {
-    int width = 0, height = 0;
-    getClientSize(&width, &height);
-    updateAspect(width, height);
-
-    if (held(kVkR)) {
-      std::printf("dens: %f\n", static_cast<double>(gShadeClusterEffect.density));
-      gShadeClusterEffect.reset();
-    }
-    for (int key = 0; key < kEffectCount; ++key)
-      if (held(kVk1 + key)) gEffectIndex = key;  // the highest held key wins
-
-    drawEffect(gEffectIndex);
-    endFrame(&gTime, &gDelta, 3);
-
-    const int position = options.position ? options.position()
-                         : player           ? static_cast<int>(player->position())
-                                            : 0;
-    applyTimeline(position);
-    if (held(kVkEscape) || closeRequested()) break;
-  }
-}
+// The show between startShow and finishShow. The player is null when the
+// options' startMusic stands in for it.
+std::unique_ptr<MusicPlayer> gPlayer;
+ShowOptions gOptions;
+int gPosition = 0;
 
 }  // namespace
 
 int currentEffectIndex() { return gEffectIndex; }
 
-int runShow(const ShowOptions& options) {
-  const auto reached = [&options](StartupStep step) {
-    if (options.startupStep) options.startupStep(step);
+int currentPosition() { return gPosition; }
+
+int drawnEffectIndex() { return gDrawnEffectIndex; }
+
+bool startShow(const ShowOptions& options) {
+  gOptions = options;
+  const auto reached = [](StartupStep step) {
+    if (gOptions.startupStep) gOptions.startupStep(step);
   };
+  platform::keepLargeBlocksApart();
   randomSeed(2.0f);
   gTime = 0.0f;
   gDelta = 0.0f;
   gEffectIndex = -1;
+  gDrawnEffectIndex = -1;
+  gPosition = 0;
   gRunning = true;
-  if (!openWindow("zarntest", 640, 480, 32, true)) return 1;
+  if (!openWindow("zarntest", 640, 480, 32, true)) return false;
   loadExtensions();
+  // The player's start waits until 100 ms after its creation, so it is
+  // made first and the content is built meanwhile. It draws nothing from
+  // the engine's random stream, whose order stays as it was.
+  if (!gOptions.startMusic)
+    gPlayer = MusicPlayer::create(embeddedSongData(), embeddedSongSize(), windowHandle(), false);
   reached(StartupStep::WindowOpen);
 
   setTextureLibraryFirstStep(initCaptions);
@@ -258,21 +266,60 @@ int runShow(const ShowOptions& options) {
   gTravellingCubesEffect.init(gTextureHandles);
   gShadeClusterEffect.init(gTextureHandles);
   gMotionsEffect.init(gTextureHandles);
+  releaseStartUpData(options.keepTextureImages);
   reached(StartupStep::EffectsReady);
 
-  std::unique_ptr<MusicPlayer> player;
-  if (!options.startMusic)
-    player = MusicPlayer::create(embeddedSongData(), embeddedSongSize(), windowHandle(), false);
   resetClock();
-  if (player)
-    player->start();
+  if (gPlayer)
+    gPlayer->start();
   else
-    options.startMusic();
+    gOptions.startMusic();
   reached(StartupStep::MusicStarted);
 
-  if (!held(kVkEscape)) runFrames(player.get(), options);
+  // Escape held as the loop would begin: no frame is drawn.
+  if (held(kVkEscape)) gRunning = false;
+  return true;
+}
 
+bool showFrame() {
+  if (!gRunning) return false;
+  int width = 0, height = 0;
+  getClientSize(&width, &height);
+  updateAspect(width, height);
+
+  if (held(kVkR)) {
+    std::printf("dens: %f\n", static_cast<double>(gShadeClusterEffect.density));
+    gShadeClusterEffect.reset();
+  }
+  for (int key = 0; key < kEffectCount; ++key)
+    if (held(kVk1 + key)) gEffectIndex = key;  // the highest held key wins
+
+  gDrawnEffectIndex = gEffectIndex;
+  drawEffect(gEffectIndex);
+  endFrame(&gTime, &gDelta, 3);
+
+  if (gOptions.position) {
+    gPosition = gOptions.position();
+  } else if (gPlayer) {
+    gPlayer->serviceFromFrameLoop();
+    gPosition = static_cast<int>(gPlayer->position());
+  }
+  applyTimeline(gPosition);
+  if (held(kVkEscape) || closeRequested()) gRunning = false;
+  return gRunning;
+}
+
+int finishShow() {
   closeWindow();
-  if (player) player->destroy();
+  if (gPlayer) gPlayer->destroy();
+  gPlayer.reset();
+  gOptions = ShowOptions{};
   return 0;
+}
+
+int runShow(const ShowOptions& options) {
+  if (!startShow(options)) return 1;
+  while (showFrame()) {
+  }
+  return finishShow();
 }

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/thread.h"
+
 namespace {
 
 // Rows are claimed a few at a time: enough to keep the claim counter cold,
@@ -101,7 +103,12 @@ class RowWorkerPool {
 
 int gRequestedThreads = 0;
 
-int resolvedThreads() { return gRequestedThreads > 0 ? gRequestedThreads : threadsPerCore(); }
+// Where the platform has one thread only (a browser page), every loop runs
+// on it; the pictures are the same by design.
+int resolvedThreads() {
+  if (!platform::threadsAvailable()) return 1;
+  return gRequestedThreads > 0 ? gRequestedThreads : threadsPerCore();
+}
 
 // Holds the pool for the current thread count; replaced only when the
 // count changes, so ordinary loops never create threads.

@@ -21,8 +21,7 @@ int wrapCoordinate(int c, int n) {
 Texture::Texture(int width, int height, int32_t form)
     : zarnBase(NodeKindTexture, form),
       width(width),
-      height(height),
-      pixels(static_cast<std::size_t>(width) * height, kTransparentBlack) {
+      height(height) {
   addParameter(newNode<zarnRTIVarInt>(), "width")->setInt(width);
   addParameter(newNode<zarnRTIVarInt>(), "height")->setInt(height);
 }
@@ -30,7 +29,9 @@ Texture::Texture(int width, int height, int32_t form)
 bool Texture::inside(int x, int y) const { return x >= 0 && x < width && y >= 0 && y < height; }
 
 void Texture::setPixel(int x, int y, const Color4& colour) {
-  if (inside(x, y)) pixels[x + y * width] = colour;
+  if (!inside(x, y)) return;
+  if (pixels.empty()) ensureImage();
+  pixels[x + y * width] = colour;
 }
 
 Color4 Texture::getPixel(int x, int y, bool wrap) const {
@@ -40,10 +41,22 @@ Color4 Texture::getPixel(int x, int y, bool wrap) const {
     y = wrapCoordinate(y, height);
     if (!inside(x, y)) return kTransparentBlack;
   }
+  if (pixels.empty()) return kTransparentBlack;
   return pixels[x + y * width];
 }
 
 void Texture::clear() { std::fill(pixels.begin(), pixels.end(), kTransparentBlack); }
+
+void Texture::ensureImage() {
+  if (pixels.empty()) pixels.assign(static_cast<std::size_t>(width) * height, kTransparentBlack);
+}
+
+void Texture::releaseImage() { std::vector<Color4>().swap(pixels); }
+
+void releaseTextureImages(zarnBase* node) {
+  if (Texture* texture = asTexture(node)) texture->releaseImage();
+  for (int i = 0; i < node->inputCount(); ++i) releaseTextureImages(node->inputAt(i));
+}
 
 void Texture::applySizeParameters() {
   const int newWidth = intParameter("width");
@@ -74,7 +87,7 @@ void Texture::toBytes(unsigned char* destination, int destinationWidth, int dest
   const int rows = std::min(height, destinationHeight);
   for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < columns; ++x) {
-      const Color4& p = pixels[x + y * width];
+      const Color4& p = pixels.empty() ? kTransparentBlack : pixels[x + y * width];
       unsigned char* out =
           destination + (static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * destinationWidth) * pixelStep;
       out[0] = channelToByte(p.r);

@@ -12,6 +12,11 @@
 //     spot->toBytes(bytes, 256, 256, 4);
 //
 // Reads outside the image give transparent black, writes there are dropped.
+//
+// The image takes memory only from its first write or evaluation on (until
+// then it reads as all transparent black), and releaseImage gives the
+// memory back once nothing will read the image again: the show does that
+// for every texture after start-up, when the pictures are on the GPU.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +41,13 @@ class Texture : public zarnBase {
   // sizes and coordinates from -1 to n.
   Color4 getPixel(int x, int y, bool wrap) const;
   void clear();
+  // Makes room for the whole image (all zero) if it has none yet; before
+  // rows are written in parallel, since setPixel would otherwise make the
+  // room itself, which only one thread may do.
+  void ensureImage();
+  // Frees the image's memory; it reads as transparent black from then on
+  // and stays evaluated, so nothing computes it again.
+  void releaseImage();
 
   // Takes the size from the "width" and "height" parameters. A new size
   // gives a new all-zero image and marks the operator as not evaluated.
@@ -56,6 +68,7 @@ class Texture : public zarnBase {
   // Rows run on the row workers, so shade must only read.
   template <typename Shade>
   void shadeCentred(Shade&& shade) {
+    ensureImage();
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
     forEachRow(height, [&](int y) {
@@ -70,11 +83,18 @@ class Texture : public zarnBase {
   int32_t width;
   int32_t height;
   // Row by row, pixel (x, y) at x + y * width; row 0 is uploaded first.
+  // Empty while the image takes no memory (see ensureImage).
   std::vector<Color4> pixels;
+
+  void prepareResult() override { ensureImage(); }
 
  private:
   void reallocate(int newWidth, int newHeight);
 };
+
+// Releases the image of every texture operator in the graph under node:
+// the node itself and all its inputs, however deep.
+void releaseTextureImages(zarnBase* node);
 
 // A texture is an operator when its node kind says so; a reference or
 // scene node is not and must not be read as an image.

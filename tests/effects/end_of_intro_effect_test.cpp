@@ -75,6 +75,7 @@ const BigSceneRun& bigSceneRun() {
     FrameGrabRequest request;
     request.framesPerSecond = kFramesPerSecond;
     request.startMusic = [] {};  // silent: the timeline follows the show clock
+    request.keepTextureImages = true;  // the images are set against their uploads
     request.frames = {kReferenceFrame};
     request.keys = {{0.0, '7', true}};
     request.beforeSwap = [&result](int frame, int effect) {

@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,13 +19,19 @@ class NoFontTest : public ormel_test::GlTest {
   // A font configuration that knows no directories, so no face matches.
   void SetUp() override {
     ormel_test::GlTest::SetUp();
-    const std::filesystem::path conf = std::filesystem::temp_directory_path() / "ormel-no-fonts.conf";
-    FILE* file = std::fopen(conf.c_str(), "w");
+    conf_ = std::filesystem::temp_directory_path() / ("ormel-no-fonts-" + std::to_string(getpid()) + ".conf");
+    FILE* file = std::fopen(conf_.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n", file);
     std::fclose(file);
-    setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    setenv("FONTCONFIG_FILE", conf_.c_str(), 1);
   }
+  void TearDown() override {
+    ormel_test::GlTest::TearDown();
+    std::filesystem::remove(conf_);
+  }
+
+  std::filesystem::path conf_;
 };
 
 TEST_F(NoFontTest, WithoutAFaceStringsDrawNothingAndTheShowGoesOn) {

@@ -203,6 +203,9 @@ struct EvaluationCase {
   Log expected;
 };
 
+// Test listings show the case by its name, not as raw bytes.
+void PrintTo(const EvaluationCase& c, std::ostream* out) { *out << c.what; }
+
 class NodeEvaluation : public ::testing::TestWithParam<EvaluationCase> {};
 
 TEST_P(NodeEvaluation, ComputesInputsFirstAndOnceUnlessAsked) {

@@ -185,3 +185,33 @@ TEST(SubdivideModifier, TrianglesAreLeftAsACopyOfTheInput) {
 }
 
 }  // namespace
+
+// The steps of a finished mesh give their memory back; the finished mesh
+// and a kept step (another registered mesh) stay whole, and nothing is
+// marked for computing again.
+TEST(MeshSteps, ReleasedStepsAreEmptyAndTheKeptMeshesStayWhole) {
+  auto* box = newNode<zarnMeshGenCube>();
+  auto* unique = newNode<zarnMeshUnique>();
+  auto* subdivided = newNode<zarnMeshSubdivide>();
+  auto* mapped = newNode<zarnMeshUVMap>();
+  unique->addInput(box);
+  subdivided->addInput(unique);
+  mapped->addInput(subdivided);
+  mapped->evaluate();
+  const int faces = mapped->faceCount;
+  const int vertices = mapped->vertexCount;
+  ASSERT_GT(faces, 0);
+
+  releaseMeshSteps(mapped, {mapped, unique});
+  EXPECT_EQ(mapped->faceCount, faces);
+  EXPECT_EQ(mapped->vertexCount, vertices);
+  EXPECT_GT(unique->vertexCount, 0) << "a kept step was released";
+  EXPECT_GT(box->vertexCount, 0) << "below a kept step is that mesh's own business";
+  EXPECT_EQ(subdivided->vertexCount, 0);
+  EXPECT_EQ(subdivided->faceCount, 0);
+  EXPECT_EQ(subdivided->vertices.capacity(), 0u);
+  EXPECT_EQ(subdivided->faceIndices.capacity(), 0u);
+  EXPECT_EQ(subdivided->evaluated, 1);
+  mapped->evaluate();
+  EXPECT_EQ(mapped->faceCount, faces) << "the finished mesh was computed again";
+}

@@ -34,6 +34,34 @@ TEST(DelayTest, ImpulseEchoesEveryDistance) {
   EXPECT_EQ(right, wantR);
 }
 
+// A delay or distance of 0 makes two of the three ring blocks one. Delay
+// 0: the input overwrites the block it reads, so it comes out at once at
+// wet + dry and never echoes. Distance 0: the read block is its own
+// feedback block, so the one echo comes back scaled by 1 + feedback.
+TEST(DelayTest, ZeroDelayOrDistanceSharesARingBlock) {
+  struct Case {
+    std::uint8_t delay, distance;
+    std::vector<std::pair<int, float>> impulseResponse;  // block, level
+  } cases[] = {{0, 4, {{0, 1.0f}}}, {4, 0, {{0, 0.5f}, {4, 0.75f}}}, {0, 0, {{0, 1.0f}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "delay " << int(c.delay) << " distance " << int(c.distance));
+    Delay d;
+    d.params.left = d.params.right = {c.delay, c.distance, 0.5f, 0.5f};
+    d.params.dry = 0.5f;
+    d.update();
+    d.resizeBlock(kBlock);
+    std::vector<float> left, want(16 * kBlock, 0.0f);
+    for (int b = 0; b < 16; ++b) {
+      std::vector<float> in(kBlock, 0.0f), outL(kBlock, 0.0f), outR(kBlock, 0.0f);
+      if (b == 0) in[0] = 1.0f;
+      d.process(in.data(), in.data(), outL.data(), outR.data());
+      left.insert(left.end(), outL.begin(), outL.end());
+    }
+    for (const auto& [block, level] : c.impulseResponse) want[static_cast<std::size_t>(block) * kBlock] = level;
+    EXPECT_EQ(left, want);
+  }
+}
+
 TEST(ChorusTest, InterpolatingTapsAddAtUnitLevelWhateverTheWet) {
   Chorus c;  // wet -1, dry 0
   c.params.feedback = 0.0f;
@@ -83,6 +111,35 @@ TEST(ChorusTest, TapsBeyondTheIntegerRangeSaturate) {
   want[127] = 0.5f;
   EXPECT_EQ(outL, want);
   EXPECT_EQ(outR, want);
+}
+
+// The ring position is the sample counter modulo the ring length, also
+// where the 32-bit counter wraps to 0. A ring of 132 samples does not
+// divide 2^32, so positions 0 to 3, written just before the wrap, are
+// written again just after it: an impulse there is overwritten before its
+// echo 25 samples later, one a little earlier comes back.
+TEST(ChorusTest, RingPositionFollowsTheCounterAcrossItsWrap) {
+  struct Case {
+    std::uint32_t impulseCounter;
+    float echo;
+  } cases[] = {{0xFFFFFFF6u, 1.0f}, {0xFFFFFFFCu, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.impulseCounter);
+    Chorus chorus;
+    chorus.params = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, false};  // a fixed tap of 25, wet 1
+    chorus.resizeBlock(66);
+    chorus.counter = c.impulseCounter - 1 - 20;  // the impulse is sample 20
+    std::vector<float> out;
+    for (int b = 0; b < 2; ++b) {
+      std::vector<float> in(66, 0.0f), l(66, 0.0f), r(66, 0.0f);
+      if (b == 0) in[20] = 1.0f;
+      chorus.process(in.data(), in.data(), l.data(), r.data());
+      out.insert(out.end(), l.begin(), l.end());
+    }
+    std::vector<float> want(2 * 66, 0.0f);
+    want[45] = c.echo;
+    EXPECT_EQ(out, want);
+  }
 }
 
 // Every float a block can hold, NaN and infinities included, runs through

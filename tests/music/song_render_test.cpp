@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "embedded_song.h"
+#include "music/pcm.h"
 #include "music/song_loader.h"
 #include "music/song_renderer.h"
 #include "music/synth.h"
@@ -39,6 +41,71 @@ std::vector<std::int16_t> render(const std::vector<std::uint8_t>& block, int tic
     }
   }).join();
   return pcm;
+}
+
+// Left and right floats of each tick, one after the other, rendered on a
+// fresh thread with the voices in lanes or each on its own.
+std::vector<float> renderFloats(const std::vector<std::uint8_t>& block, int ticks, bool lanes) {
+  std::vector<float> out;
+  std::thread([&] {
+    SongRenderer r(block.data(), block.size());
+    ASSERT_TRUE(r.ok()) << r.error();
+    r.synth().setLaneRendering(lanes);
+    ASSERT_EQ(r.synth().laneRendering(), lanes && ORMEL_VOICE_LANES);
+    std::vector<float> left(static_cast<std::size_t>(r.samplesPerTick())), right(left.size());
+    for (int t = 0; t < ticks; ++t) {
+      r.renderTick(left.data(), right.data());
+      out.insert(out.end(), left.begin(), left.end());
+      out.insert(out.end(), right.begin(), right.end());
+    }
+  }).join();
+  return out;
+}
+
+std::vector<std::int16_t> toPcm(const std::vector<float>& floats) {
+  std::vector<std::int16_t> pcm(floats.size());
+  for (std::size_t i = 0; i < floats.size(); ++i) pcm[i] = ::toPcm(floats[i]);
+  return pcm;
+}
+
+// The lanes do every voice's float operations in the scalar path's order,
+// so the two renders agree in every bit, not only within a tolerance. The
+// songs between them use every waveform, mix mode, filter mode,
+// effect chain and bus effect, chains that read what another voice left
+// behind, and more voices at once than one lane group holds.
+TEST(SongRenderTest, LanesAndScalarPathGiveTheSameBits) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> block;
+    int ticks;
+  };
+  const Case cases[] = {
+      {"rich", richTestSong(), 4 * 256},
+      {"chains", chainTestSong(), 3 * 256},
+      {"embedded", {embeddedSongData(), embeddedSongData() + embeddedSongSize()}, 33 * 256},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<float> lanes = renderFloats(c.block, c.ticks, true);
+    const std::vector<float> scalar = renderFloats(c.block, c.ticks, false);
+    ASSERT_EQ(lanes.size(), scalar.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < lanes.size(); ++i) differing += std::memcmp(&lanes[i], &scalar[i], sizeof(float)) != 0;
+    EXPECT_EQ(differing, 0u);
+  }
+}
+
+// Reviewed render of the chain song: rms 3748, 4420, 3552 over its three
+// order steps, peaks 27318 and below; both paths give it.
+TEST(SongRenderTest, ChainSongIsPinned) {
+  for (bool lanes : {true, false}) {
+    SCOPED_TRACE(lanes ? "lanes" : "scalar");
+    const std::vector<std::int16_t> pcm = toPcm(renderFloats(chainTestSong(), 3 * 256, lanes));
+    const auto [lo, hi] = std::minmax_element(pcm.begin(), pcm.end());
+    EXPECT_LT(*lo, -4000);
+    EXPECT_GT(*hi, 4000);
+    EXPECT_EQ(fnv1a(pcm), 0x474469e5d33aa414ull) << std::hex << fnv1a(pcm);
+  }
 }
 
 TEST(SongRenderTest, RichSongIsReproducibleAndPinned) {

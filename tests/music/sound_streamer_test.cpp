@@ -115,6 +115,33 @@ TEST_F(SoundStreamerTest, ListenerHearsExactlyTheOfflineRender) {
   EXPECT_TRUE(heard == offline);
 }
 
+// The render buffers hold one block of the song's own tempo: a slow song's
+// blocks are longer than those of the start tempo, a fast song's shorter,
+// and either way every sample heard is the offline render's.
+TEST_F(SoundStreamerTest, SlowAndFastSongsAreHeardExactlyAsRenderedOffline) {
+  const std::uint32_t pass = platform::kSoundBytesPerSecond / 50;  // 20 ms
+  for (const std::uint8_t tempo : {40, 250}) {
+    SCOPED_TRACE(static_cast<int>(tempo));
+    const std::vector<std::uint8_t> block = plainTestSong(tempo);
+    heard.clear();
+    std::thread([&] {
+      open(block);
+      streamer->play(*song, 0, SoundStreamer::Streaming::Manual);
+      EXPECT_EQ(synth.blockSize(), samplesPerTick(tempo));
+      for (int i = 0; i < 100; ++i) {
+        streamer->servicePass();
+        device->advance(pass);
+      }
+    }).join();
+    ASSERT_EQ(heard.size(), 100u * pass);
+    std::vector<std::uint8_t> offline = offlineRender(block, 2 * 44100 / samplesPerTick(tempo) + 2);
+    ASSERT_GE(offline.size(), heard.size());
+    offline.resize(heard.size());
+    EXPECT_TRUE(heard == offline);
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](std::uint8_t b) { return b != 0; }));
+  }
+}
+
 TEST_F(SoundStreamerTest, PreRenderedPlaybackMatchesAndEndsInSilence) {
   const std::vector<std::uint8_t> block = plainTestSong(125);
   open(block);

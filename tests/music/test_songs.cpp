@@ -136,6 +136,128 @@ std::vector<std::uint8_t> richTestSong() {
   return buildBlock(s, p);
 }
 
+std::vector<std::uint8_t> chainTestSong() {
+  TestSynth s;
+  {  // 0: a pulse, then a voice that starts with nothing of its own and
+     // follows what the pulse left in the shared buffers.
+    VoiceRec pulse;
+    pulse.envelope = {0, 10, 4, 0.5f, 1.0f, 1};
+    pulse.oscillators = {OscRec{.shape = 0.3f, .ratio = 1, .waveform = 1}};
+    VoiceRec open;
+    OscRec none;
+    none.waveform = 2;
+    OscRec follower;
+    follower.ratio = 3, follower.sync = 1, follower.fmAmount = 0.2f, follower.mixAmount = 0.6f;
+    open.oscillators = {none, follower};
+    open.effects = {FilterRec{3, 0.3f, 0.5f, 0.5f, {}}};
+    s.instruments[0].layers = {{2, pulse}, {2, open}};
+    s.mixer[0] = {0.6f, 0.3f, {0.2f, 0.0f, 0.0f}};
+  }
+  {  // 1: stepped noise beside FM triangles (one noise oscillator per
+     // voice, and a voice of two), a modulated pulse that follows its
+     // predecessor's wraps, and synced cycle noise.
+    VoiceRec stepped;
+    stepped.envelope = {0, 6, 2, 0.2f, 1.0f, 1};
+    stepped.oscillators = {OscRec{.shape = 0.05f, .waveform = 4}};
+    VoiceRec twice = stepped;
+    twice.oscillators = {OscRec{.shape = 0.02f, .waveform = 4}, OscRec{.shape = 0.1f, .waveform = 4, .mixAmount = 0.5f}};
+    VoiceRec fm;
+    OscRec modulated;
+    modulated.ratio = 1, modulated.fmAmount = 0.5f, modulated.mixAmount = 0.5f;
+    fm.oscillators = {OscRec{}, modulated};
+    VoiceRec pulses;
+    OscRec followingPulse;
+    followingPulse.waveform = 1, followingPulse.ratio = 3, followingPulse.fmAmount = 0.1f;
+    pulses.oscillators = {OscRec{.waveform = 1}, followingPulse};
+    VoiceRec noises;
+    OscRec syncedNoise;
+    syncedNoise.waveform = 5, syncedNoise.sync = 1, syncedNoise.shape = 0.4f, syncedNoise.mixMode = 1;
+    noises.oscillators = {OscRec{.shape = 0.2f, .waveform = 5}, syncedNoise};
+    s.instruments[1].layers = {{2, stepped}, {2, fm}, {1, twice}, {1, pulses}, {2, stepped}, {1, noises}};
+    s.mixer[1] = {0.5f, 0.6f, {0.0f, 0.3f, 0.0f}};
+  }
+  {  // 2: ten sine voices, the second sine synced and ring-modulating,
+     // through a sine shaper and a high-pass.
+    VoiceRec v;
+    v.envelope = {2, 20, 10, 0.6f, 1.0f, 1};
+    OscRec ringSine;
+    ringSine.waveform = 0, ringSine.sync = 1, ringSine.ratio = 5, ringSine.mixMode = 1, ringSine.mixAmount = 0.4f;
+    v.oscillators = {OscRec{.ratio = 1, .waveform = 0}, ringSine};
+    v.effects = {DistRec{2.5f, 0.8f, 2}, FilterRec{1, 0.05f, 0.4f, 0.5f, {}}};
+    s.instruments[2].layers = {{10, v}};
+    s.mixer[2] = {0.25f, 0.5f, {0.0f, 0.0f, 0.4f}};
+  }
+  {  // 3: no effects; an unknown waveform and an unknown mix mode leave
+     // the mix as it was; a filter mode past the notch in another layer.
+    VoiceRec bare;
+    bare.envelope = {0, 8, 3, 0.4f, 1.0f, 1};
+    OscRec unknown;
+    unknown.waveform = 7;
+    OscRec unmixed;
+    unmixed.mixMode = 2;
+    bare.oscillators = {OscRec{.shape = 0.7f}, unknown, unmixed};
+    bare.effects = {};
+    VoiceRec through = bare;
+    through.oscillators = {OscRec{.shape = 0.2f, .ratio = 1}};
+    through.effects = {FilterRec{5, 0.2f, 0.5f, 0.5f, {}}};
+    s.instruments[3].layers = {{3, bare}, {3, through}};
+    s.mixer[3] = {0.4f, 0.4f, {0.0f, 0.2f, 0.0f}};
+  }
+  {  // 4: a band-pass, a hard clip, a low-pass, then a soft shaper.
+    VoiceRec v;
+    v.envelope = {0, 12, 4, 0.3f, 0.5f, 1};
+    v.oscillators = {OscRec{.shape = 0.9f, .ratio = 1}};
+    v.effects = {FilterRec{2, 0.2f, 0.7f, 0.5f, {}}, DistRec{4.0f, 0.3f, 0}, FilterRec{0, 0.1f, 0.8f, 0.9f, {}},
+                 DistRec{2.0f, 0.7f, 1}};
+    s.instruments[4].layers = {{4, v}};
+    s.mixer[4] = {0.5f, 0.7f, {0.3f, 0.0f, 0.0f}};
+  }
+  {  // 5: a gliding pulse whose step a fast Lfo swings below zero, so the
+     // phase runs backwards through its corners, and whose shape sweeps.
+    VoiceRec v;
+    v.envelope = {1, 16, 6, 0.7f, 1.0f, 1};
+    v.modulators = {LfoRec{1, 1, 0.0f, 0, 1, 0.0f, 6}, LfoRec{3, 1, 0.0f, 0, 1, 0.0f, 40}};
+    OscRec p;
+    p.waveform = 1, p.glide = 0.6f;
+    p.slots[2] = {1, 1.6f};
+    p.slots[0] = {2, 0.45f};
+    OscRec t;
+    t.ratio = 1, t.shape = 0.1f, t.mixAmount = 0.5f;
+    t.slots[3] = {1, -1.3f};
+    t.slots[1] = {2, 0.4f};
+    v.oscillators = {p, t};
+    s.instruments[5].layers = {{2, v}};
+    s.mixer[5] = {0.5f, 0.5f, {0.2f, 0.3f, 0.0f}};
+  }
+  s.buses[0].slots[0] = ChorusRec{0.03f, 0.5f, 0.7f, 0.3f, 0.7f, 0.2f, 0};
+  s.buses[1].slots[0] = ChorusRec{0.02f, 0.45f, 1.0f, 0.2f, -1.0f, 0.1f, 1};
+  s.buses[2].slots[0] = DelayRec{8, 16, 0.4f, 0.5f, 4, 16, 0.4f, 0.5f, 0.0f};
+
+  TestPatterns p;
+  p.speed = 8;
+  p.tracks = {
+      {0, {{.pattern = 1}, {.pattern = 1, .transpose = 3}}},
+      {1, {{.pattern = 2}, {.pattern = 2, .transpose = 2}}},
+      {2, {{.pattern = 3}, {.pattern = 3, .transpose = 0xF9}}},
+      {3, {{.pattern = 1, .transpose = 12}, {.pattern = 2}}},
+      {4, {{}, {.pattern = 1, .transpose = 7}}},
+      {5, {{.pattern = 4}, {.pattern = 4, .transpose = 5}}},
+  };
+  PatternRec melody{1, 32, {}};
+  for (int r = 0; r < 32; r += 2) {
+    melody.cells.push_back({r, cell(r % 4 / 2, 40 + (r * 5) % 17, 120 + r * 4)});
+  }
+  melody.cells.push_back({28, cell(0, 255)});
+  PatternRec kit{2, 32, {}};
+  for (int r = 0; r < 32; r += 3) kit.cells.push_back({r, cell(r % 2, 30 + r, 220)});
+  PatternRec chord{3, 32, {}};
+  for (int l = 0; l < 10; ++l) chord.cells.push_back({(l % 3) * 2, cell(l, 36 + 5 * l, 90 + 10 * l)});
+  for (int l = 0; l < 10; l += 2) chord.cells.push_back({20, cell(l, 255)});
+  PatternRec lead{4, 16, {{0, cell(0, 50, 200)}, {5, cell(0, 58, 200)}, {9, cell(0, 45, 200)}, {13, cell(0, 255)}}};
+  p.patterns = {melody, kit, chord, lead};
+  return buildBlock(s, p);
+}
+
 std::vector<std::uint8_t> plainTestSong(std::uint8_t tempo) {
   TestSynth s;
   TestPatterns p;

@@ -10,6 +10,15 @@
 // and controller slides at tempo 125, 256 ticks per order step.
 std::vector<std::uint8_t> richTestSong();
 
+// Chains that render apart from the usual ones: an oscillator that
+// generates nothing and passes on what the voice before it left, FM and
+// sync from it, stepped noise beside lane voices, modulated pulse and
+// cycle noise, sine on both paths, ten voices sounding at once, effect
+// chains of filters and every distortion mode or none, unknown waveform,
+// mix and filter modes, a step modulated below zero and the chorus's plain
+// mode.
+std::vector<std::uint8_t> chainTestSong();
+
 // One quiet note on instrument 0 and an otherwise empty song of `steps`
 // order steps at the given tempo.
 std::vector<std::uint8_t> plainTestSong(std::uint8_t tempo = 125);

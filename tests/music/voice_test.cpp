@@ -120,3 +120,55 @@ TEST_F(VoiceTest, EffectsRunInOrderOnTheMix) {
 }
 
 }  // namespace
+
+// What a chain reads from outside itself decides whether it may render in
+// a lane; a miss here would let a voice read another lane's buffers.
+TEST_F(VoiceTest, ChainNeedsFollowWhatEachOscillatorReadsAndWrites) {
+  struct Osc {
+    int waveform;
+    bool sync;
+    float fm;
+  };
+  struct Case {
+    const char* chain;
+    std::vector<Osc> oscillators;
+    bool readsShared;
+    int steppedNoise;
+    bool readsWraps;
+  };
+  const Case cases[] = {
+      {"triangle", {{3, false, 0.0f}}, false, 0, false},
+      {"triangle, FM triangle", {{3, false, 0.0f}, {3, false, 0.5f}}, false, 0, false},
+      {"triangle, synced sine", {{3, false, 0.0f}, {0, true, 0.0f}}, false, 0, true},
+      {"pulse, FM pulse", {{1, false, 0.0f}, {1, false, 0.2f}}, false, 0, true},
+      {"none first", {{2, false, 0.0f}}, true, 0, false},
+      {"unknown first", {{9, false, 0.0f}}, true, 0, false},
+      {"none, FM triangle", {{2, false, 0.0f}, {3, false, 0.4f}}, true, 0, false},
+      {"triangle, none", {{3, false, 0.0f}, {2, false, 0.0f}}, false, 0, false},
+      {"stepped noise", {{4, false, 0.0f}}, false, 1, false},
+      {"stepped noise twice, FM triangle", {{4, false, 0.0f}, {4, false, 0.0f}, {3, false, 0.4f}}, false, 2, false},
+      {"stepped noise, synced triangle", {{4, false, 0.0f}, {3, true, 0.0f}}, true, 1, true},
+      {"cycle noise, synced cycle noise", {{5, false, 0.0f}, {5, true, 0.0f}}, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chain);
+    Voice v(&scratch);
+    while (v.oscillators.size() < c.oscillators.size()) v.appendOscillator();
+    for (std::size_t k = 0; k < c.oscillators.size(); ++k) {
+      Oscillator::Params& p = v.oscillators[k]->params;
+      p.waveform = c.oscillators[k].waveform;
+      p.sync = c.oscillators[k].sync;
+      p.fmAmount = c.oscillators[k].fm;
+    }
+    const Voice::ChainNeeds needs = v.chainNeeds();
+    EXPECT_EQ(needs.readsShared, c.readsShared);
+    EXPECT_EQ(needs.steppedNoise, c.steppedNoise);
+    EXPECT_EQ(needs.readsWraps, c.readsWraps);
+  }
+  // An FM slot counts like an FM amount: a modulator may set it any block.
+  Voice v(&scratch);
+  v.appendOscillator();
+  v.oscillators[0]->params.waveform = 2;
+  v.oscillators[1]->params.slots[5] = {0, 0.3f};
+  EXPECT_TRUE(v.chainNeeds().readsShared);
+}

@@ -242,6 +242,39 @@ TEST_F(RenderHelpers, SpriteIsDepthTestedWritesNoDepthAndRestoresTheMask) {
   }
 }
 
+// A batch is the squares drawSprite would draw one by one, in the same
+// order, and leaves blending, texturing and the depth mask as it does.
+TEST_F(RenderHelpers, SpriteBatchDrawsWhatSingleSpritesDrawAndRestoresTheSameState) {
+  const struct {
+    Vec3 at;
+    float size;
+  } sprites[] = {{{0, 0, -10}, 2.0f}, {{1.5f, -0.5f, -8}, 1.0f}, {{-2, 1, -12}, 0.5f}};
+  const GLuint texture = makeFlatTexture(255);
+  glRotatef(37.0f, 0.0f, 0.0f, 1.0f);  // turned about the view axis, all in view
+  for (const int blend : {0, 1, 2}) {
+    for (const GLboolean mask : {GL_TRUE, GL_FALSE}) {
+      glDepthMask(mask);
+      const auto single = captureFeedback([&] {
+        for (const auto& s : sprites) drawSprite(&s.at, s.size, texture, blend);
+      });
+      const auto batched = captureFeedback([&] {
+        const SpriteBatch batch = beginSprites(texture, blend);
+        for (const auto& s : sprites) addSprite(batch, s.at, s.size);
+        endSprites(batch);
+      });
+      EXPECT_EQ(single.polygons, 6) << "three squares, two triangles each";
+      EXPECT_EQ(batched.polygons, single.polygons);
+      EXPECT_TRUE(batched.vertices == single.vertices) << "blend " << blend;
+      EXPECT_FALSE(enabled(GL_BLEND)) << "blend " << blend;
+      EXPECT_FALSE(enabled(GL_TEXTURE_2D)) << "blend " << blend;
+      GLboolean after = !mask;
+      glGetBooleanv(GL_DEPTH_WRITEMASK, &after);
+      EXPECT_EQ(after, mask);
+    }
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(RenderHelpers, CopyToTextureTakesTheLowerLeftPixelsThenClears) {
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 1, 1);

@@ -5,6 +5,8 @@
 #   close     640x480 screen: ask the window to close (CLOSER sends it)
 #   windowed  larger screen: answer Yes to the windowed-mode question,
 #             then hold Escape
+#   nodisplay no X server at all: the demo must say first that there is no
+#             display and how to record the show instead, then exit with 1
 # Passes when the window appears titled "zarntest", renders at least 100
 # frames (its title turns to the frame rate) and the process then exits
 # with status 0.
@@ -34,6 +36,18 @@ wait_for() {
   for (( i = 0; i < tries; i++ )); do "$@" && return 0; sleep 0.05; done
   return 1
 }
+
+if [ "$mode" = nodisplay ]; then
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$demo" >"$work/demo.out" 2>"$work/demo.err"
+  status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status without a display"
+  first=$(head -n1 "$work/demo.err")
+  [[ "$first" == "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set). To record the show"*"./run.sh"* ]] ||
+    fail "first line without a display is '$first'"
+  grep -q "Failed To Register The Window Class." "$work/demo.err" || fail "no window-class failure"
+  echo "PASS: nodisplay"
+  exit 0
+fi
 
 screen=640x480x24
 [ "$mode" = windowed ] && screen=1024x768x24

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include "engine/registry.h"
+#include "texture/texture.h"
+
 namespace {
 
 TEST(FrameGrab, ReturnsTheChosenFramesAtTheRequestedSizeAndStops) {
@@ -33,6 +36,34 @@ TEST(FrameGrab, ReturnsTheChosenFramesAtTheRequestedSizeAndStops) {
   // Nothing is drawn on the first frame: the cleared, black back buffer.
   EXPECT_TRUE(std::all_of(frames[0].rgb.begin(), frames[0].rgb.end(),
                           [](unsigned char c) { return c == 0; }));
+}
+
+// Once the effects are ready every texture is on the GPU, and the show
+// frees the float images, of the registered textures and of their inputs
+// alike, without marking anything for a second computation. (Runs that
+// keep them, as the content dump does, are the dump's and the closing
+// scene's tests.)
+TEST(FrameGrab, TextureImagesAreFreedOnceTheEffectsAreReady) {
+  FrameGrabRequest request;
+  request.frames = {0};
+  request.startMusic = [] {};
+  int status = -1;
+  ASSERT_EQ(grabFrames(request, &status).size(), 1u);
+  ASSERT_EQ(status, 0);
+  int textures = 0;
+  gRegistry.forEach([&](zarnBase* node) {
+    const Texture* texture = asTexture(node);
+    if (!texture) return;
+    ++textures;
+    EXPECT_EQ(texture->pixels.capacity(), 0u);
+    EXPECT_EQ(texture->evaluated, 1);
+    for (int i = 0; i < texture->inputCount(); ++i) {
+      if (const Texture* input = asTexture(texture->inputAt(i))) {
+        EXPECT_EQ(input->pixels.capacity(), 0u);
+      }
+    }
+  });
+  EXPECT_GE(textures, 17) << "the library's 13 and the closing scene's 4";
 }
 
 }  // namespace

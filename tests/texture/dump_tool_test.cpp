@@ -71,12 +71,10 @@ class DumpTool : public ::testing::Test {
 }  // namespace
 
 // The same bytes on a display and on a machine without one, where the
-// hidden window's GL context is an offscreen one. The offscreen GL driver is
-// unloaded before a leak checker looks, so what it keeps cannot be told
-// apart or suppressed by library: leak checking is off for that run only.
+// hidden window's GL context is an offscreen one; the sanitizer build checks
+// for leaks in both runs.
 TEST_F(DumpTool, WritesEveryLibraryTextureAsPngAndRawBytes) {
-  const char* withoutDisplay =
-      "env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ";
+  const char* withoutDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY ";
   for (const std::string prefix : {"", withoutDisplay}) {
     SCOPED_TRACE(prefix.empty() ? "on the display" : "without a display");
     fs::remove_all(directory);

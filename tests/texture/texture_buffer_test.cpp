@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
+#include "engine/node_arena.h"
 #include "engine/variable.h"
 #include "texture/texture.h"
 #include "texture_fixtures.h"
@@ -10,16 +13,47 @@
 using texture_test::FixedImage;
 using texture_test::sameColor;
 
+// A fresh operator reads as transparent black and takes no memory for its
+// image until it is written or evaluated; then it holds the whole image.
 TEST(TextureBuffer, FreshOperatorIsTransparentBlackWithItsSizeInParameters) {
   TextureGenerator generator;
   EXPECT_EQ(generator.kind, NodeKindTexture);
   EXPECT_EQ(generator.form, FormGenerator);
-  ASSERT_EQ(generator.pixels.size(), 65536u);
-  for (const Color4& p : generator.pixels) ASSERT_TRUE(sameColor(p, {0, 0, 0, 0}));
+  EXPECT_EQ(generator.pixels.capacity(), 0u);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) ASSERT_TRUE(sameColor(generator.getPixel(x, y, false), {0, 0, 0, 0}));
+  std::vector<unsigned char> bytes(256 * 256 * 4, 7);
+  generator.toBytes(bytes.data(), 256, 256, 4);
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](unsigned char b) { return b == 0; }));
+  EXPECT_EQ(generator.pixels.capacity(), 0u) << "reading made room";
   EXPECT_EQ(generator.findParameter("width")->getInt(), 256);
   EXPECT_EQ(generator.findParameter("height")->getInt(), 256);
   EXPECT_EQ(TextureCombiner().form, FormCombiner);
   EXPECT_EQ(TextureFilter().form, FormFilter);
+
+  generator.evaluate();
+  ASSERT_EQ(generator.pixels.size(), 65536u);
+  for (const Color4& p : generator.pixels) ASSERT_TRUE(sameColor(p, {0, 0, 0, 0}));
+}
+
+// A released image gives its memory back and reads as transparent black,
+// and the operator stays evaluated: nothing computes it a second time.
+TEST(TextureBuffer, ReleasedImageReadsBlackAndIsNotComputedAgain) {
+  FixedImage image(64, 32);
+  image.fillWithPositions();
+  image.evaluate();
+  Texture* cloud = newNode<TextureFilter>();
+  cloud->addInput(&image);
+  cloud->evaluate();
+  ASSERT_EQ(image.pixels.size(), 64u * 32u);
+  releaseTextureImages(cloud);
+  for (const Texture* t : {static_cast<const Texture*>(&image), static_cast<const Texture*>(cloud)}) {
+    EXPECT_EQ(t->pixels.capacity(), 0u);
+    EXPECT_EQ(t->evaluated, 1);
+    EXPECT_TRUE(sameColor(t->getPixel(10, 10, false), {0, 0, 0, 0}));
+  }
+  image.evaluate();
+  EXPECT_EQ(image.pixels.capacity(), 0u);
 }
 
 TEST(TextureBuffer, ReadsOutsideWrapOrGiveTransparentBlack) {

@@ -37,6 +37,7 @@ class FixedImage : public Texture {
   }
 
   void fill(const Color4& colour) {
+    ensureImage();
     for (Color4& p : pixels) p = colour;
   }
 };

@@ -34,8 +34,11 @@ struct ToolRun {
   std::string errors;  // standard error
 };
 
-// Runs ormel-capture with the arguments; a non-empty path replaces PATH.
-ToolRun capture(const std::vector<std::string>& args, const std::string& path = "") {
+bool startsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+// Runs ormel-capture with the arguments; a non-empty path replaces PATH,
+// and withoutDisplay hides the display as on a machine without one.
+ToolRun capture(const std::vector<std::string>& args, const std::string& path = "", bool withoutDisplay = false) {
   const fs::path log = fs::path(testing::TempDir()) / ("capture-" + std::to_string(getpid()) + ".log");
   std::vector<std::string> argStore = {ORMEL_CAPTURE_PATH, "--quiet"};
   argStore.insert(argStore.end(), args.begin(), args.end());
@@ -43,8 +46,11 @@ ToolRun capture(const std::vector<std::string>& args, const std::string& path = 
   for (std::string& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e)
-    if (path.empty() || std::strncmp(*e, "PATH=", 5) != 0) envStore.push_back(*e);
+  for (char** e = environ; *e; ++e) {
+    if (!path.empty() && startsWith(*e, "PATH=")) continue;
+    if (withoutDisplay && (startsWith(*e, "DISPLAY=") || startsWith(*e, "WAYLAND_DISPLAY="))) continue;
+    envStore.push_back(*e);
+  }
   if (!path.empty()) envStore.push_back("PATH=" + path);
   std::vector<char*> envp;
   for (std::string& e : envStore) envp.push_back(e.data());
@@ -63,6 +69,7 @@ ToolRun capture(const std::vector<std::string>& args, const std::string& path = 
   posix_spawn_file_actions_destroy(&actions);
   std::ifstream in(log);
   run.errors.assign(std::istreambuf_iterator<char>(in), {});
+  fs::remove(log);
   return run;
 }
 
@@ -71,6 +78,17 @@ std::string readFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The directories the test cases made, removed after the last of them.
+class WorkDirs : public testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ignored;
+    for (const fs::path& dir : made) fs::remove_all(dir, ignored);
+  }
+  std::vector<fs::path> made;
+};
+WorkDirs* const gWorkDirs = static_cast<WorkDirs*>(testing::AddGlobalTestEnvironment(new WorkDirs));
+
 // A fresh directory for one test case.
 fs::path workDir() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
@@ -78,6 +96,7 @@ fs::path workDir() {
                                                        std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
+  gWorkDirs->made.push_back(dir);
   return dir;
 }
 
@@ -234,6 +253,20 @@ TEST(CaptureKeys, ScriptedKeysSelectEffectsAsHeldNumberKeysDo) {
                         {8, 9, 1},   {10, 76, 0},  {77, 99, 1},    {100, 153, 6},   {154, 159, 3}};
   for (const Span& span : spans)
     for (int f = span.first; f <= span.last; ++f) EXPECT_EQ(effects.at(f), span.effect) << "frame " << f;
+}
+
+// Without a display the offscreen context gives the very same files, from
+// the first frame on (whose buffer nothing had written before), and the
+// sanitizer build's leak check passes there too.
+TEST(CaptureWithoutDisplay, GivesTheSameFilesFromTheFirstFrame) {
+  const fs::path dir = workDir();
+  ToolRun run = capture({"--fps", "5", "--size", "64x48", "--to", "0.6", dir / "display"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  run = capture({"--fps", "5", "--size", "64x48", "--to", "0.6", dir / "offscreen"}, "", true);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const auto display = directoryContents(dir / "display");
+  ASSERT_EQ(display.count(frameName(0)), 1u);
+  EXPECT_TRUE(directoryContents(dir / "offscreen") == display);
 }
 
 // --frames writes the frames shown at the given times and nothing else.

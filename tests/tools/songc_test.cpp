@@ -191,6 +191,29 @@ TEST(SongCompiler, FaultsNameTheirLine) {
   }
 }
 
+// A bad token is shown cut to 60 characters, with its non-printing bytes
+// escaped, however long or binary the line is.
+TEST(SongCompiler, MessagesShowAtMostSixtyReadableCharactersOfAToken) {
+  const struct {
+    std::string line, message;
+  } cases[] = {
+      {std::string(500, 'y'), "unknown line '" + std::string(60, 'y') + "...'"},
+      {"ab\x01\xff\x7f", "unknown line 'ab\\x01\\xff\\x7f'"},
+      {"song tempo=" + std::string(100, '9'), "song tempo '" + std::string(60, '9') + "...' is not a whole number"},
+      {"instrument 0\n  layer\n    osc shape=2." + std::string(100, '0') + "1",
+       "osc shape 2." + std::string(58, '0') + "... is outside 0..1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      songc::parseSource(c.line + "\n");
+      ADD_FAILURE() << "accepted";
+    } catch (const songc::SongError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
 std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -254,6 +277,8 @@ TEST(SongCompilerTool, FaultFailsWithFileAndLine) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(readText(errors).find("faulty.song:3: pattern longer than 64 rows"), std::string::npos);
   EXPECT_FALSE(std::ifstream(dir + "/faulty.bin").good());
+  std::remove(source.c_str());
+  std::remove(errors.c_str());
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include "capture.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "capture_output.h"
 #include "ffmpeg_process.h"
 #include "image_sound_files.h"
+#include "png_frame_writer.h"
 #include "progress_display.h"
 #include "shell/frame_grab.h"
 
@@ -20,7 +22,8 @@ constexpr int kFailure = 1;
 constexpr int kInterrupted = 130;
 constexpr int kLastOrderStep = 32;
 
-// H.264 at a near-transparent quality; VP9 in constant-quality mode at a
+// H.264 at a near-transparent quality, at the preset that keeps up with
+// the show (a slower one gives no smaller files of these pictures); VP9 in constant-quality mode at a
 // speed setting that keeps a two-minute capture within minutes.
 std::vector<std::string> videoEncodeArgs(const CaptureOptions& o, const std::string& out) {
   std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
@@ -28,7 +31,7 @@ std::vector<std::string> videoEncodeArgs(const CaptureOptions& o, const std::str
                                    "-video_size", std::to_string(o.width) + "x" + std::to_string(o.height),
                                    "-framerate", std::to_string(o.framesPerSecond), "-i", "pipe:0", "-an"};
   if (o.format == CaptureFormat::Mp4)
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "20"});
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "20"});
   else
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
                              "-row-mt", "1"});
@@ -132,6 +135,11 @@ int runCapture(const CaptureOptions& asked) {
   std::string frameError;
   long written = 0;
 
+  // Frames are encoded while the next ones are drawn; a failed write ends
+  // the show at the next frame.
+  std::unique_ptr<PngFrameWriter> frameWriter;
+  if (!video) frameWriter = std::make_unique<PngFrameWriter>(output.workDirectory());
+
   FrameGrabRequest request;
   request.width = options.width;
   request.height = options.height;
@@ -149,8 +157,7 @@ int runCapture(const CaptureOptions& asked) {
       ok = encoder.write(frame.rgb.data(), frame.rgb.size());
       if (!ok) frameError = "ffmpeg stopped taking frames";
     } else {
-      ok = writePngRgb(output.workDirectory() + "/" + CaptureOutput::frameName(frame.frame), frame.width,
-                       frame.height, frame.rgb.data(), &frameError);
+      ok = frameWriter->submit(frame);
       char line[64];
       std::snprintf(line, sizeof line, "%d %.6f %d\n", frame.frame,
                     static_cast<double>(frame.frame) / options.framesPerSecond, frame.effectIndex);
@@ -165,6 +172,7 @@ int runCapture(const CaptureOptions& asked) {
   int status = 0;
   grabFrames(request, &status);
   music.finish();
+  if (frameWriter) frameWriter->finish(&frameError);
   bar.finish();
 
   if (status != 0) return fail("the hidden GL window could not be opened (no GL context on this display or offscreen)");

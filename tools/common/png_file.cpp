@@ -2,17 +2,16 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <vector>
+
+#include "replacing_file.h"
 
 namespace {
 
 constexpr int kBitDepth = 8;
-
-std::string systemReason(const std::string& path) { return path + ": " + std::strerror(errno); }
+constexpr int kFastLevel = 1;
 
 // libpng reports errors by longjmp; the message is kept for the caller.
 void onPngError(png_structp png, png_const_charp message) {
@@ -31,13 +30,16 @@ struct PngFile {
 
   ~PngFile() {
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (file) std::fclose(file);
   }
 };
 
-bool encode(PngFile& out, int width, int height, int colorType, png_bytep* rows) {
+bool encode(PngFile& out, int width, int height, int colorType, PngEncoding encoding, png_bytep* rows) {
   if (setjmp(png_jmpbuf(out.png))) return false;
   png_init_io(out.png, out.file);
+  if (encoding == PngEncoding::Fast) {
+    png_set_compression_level(out.png, kFastLevel);
+    png_set_filter(out.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  }
   png_set_IHDR(out.png, out.info, static_cast<png_uint_32>(width),
                static_cast<png_uint_32>(height), kBitDepth, colorType,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -48,13 +50,15 @@ bool encode(PngFile& out, int width, int height, int colorType, png_bytep* rows)
 }
 
 bool writePng(const std::string& path, int width, int height, int bytesPerPixel, int colorType,
-              const unsigned char* pixels, std::string* error) {
-  PngFile out;
-  out.file = std::fopen(path.c_str(), "wb");
-  if (!out.file) {
-    if (error) *error = systemReason(path);
+              const unsigned char* pixels, std::string* error, PngEncoding encoding) {
+  std::string why;
+  ReplacingFile file;
+  if (!file.open(path, &why)) {
+    if (error) *error = why;
     return false;
   }
+  PngFile out;
+  out.file = file.stream();
   std::string message = "cannot encode PNG";
   out.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, onPngError, onPngWarning);
   if (out.png) out.info = png_create_info_struct(out.png);
@@ -66,16 +70,12 @@ bool writePng(const std::string& path, int width, int height, int bytesPerPixel,
   const std::size_t stride = static_cast<std::size_t>(width) * bytesPerPixel;
   for (int y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(pixels + stride * y);
 
-  if (!encode(out, width, height, colorType, rows.data())) {
+  if (!encode(out, width, height, colorType, encoding, rows.data())) {
     if (error) *error = path + ": " + message;
     return false;
   }
-  // A full disk may only show when the buffered rest is written out.
-  const bool flushed = std::fflush(out.file) == 0 && std::ferror(out.file) == 0;
-  const bool closed = std::fclose(out.file) == 0;
-  out.file = nullptr;
-  if (!flushed || !closed) {
-    if (error) *error = systemReason(path);
+  if (!file.commit(&why)) {
+    if (error) *error = why;
     return false;
   }
   return true;
@@ -84,27 +84,19 @@ bool writePng(const std::string& path, int width, int height, int bytesPerPixel,
 }  // namespace
 
 bool writePngRgba(const std::string& path, int width, int height, const unsigned char* rgba,
-                  std::string* error) {
-  return writePng(path, width, height, 4, PNG_COLOR_TYPE_RGBA, rgba, error);
+                  std::string* error, PngEncoding encoding) {
+  return writePng(path, width, height, 4, PNG_COLOR_TYPE_RGBA, rgba, error, encoding);
 }
 
 bool writePngRgb(const std::string& path, int width, int height, const unsigned char* rgb,
-                 std::string* error) {
-  return writePng(path, width, height, 3, PNG_COLOR_TYPE_RGB, rgb, error);
+                 std::string* error, PngEncoding encoding) {
+  return writePng(path, width, height, 3, PNG_COLOR_TYPE_RGB, rgb, error, encoding);
 }
 
 bool writeRawFile(const std::string& path, const unsigned char* bytes, std::size_t size,
                   std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    if (error) *error = systemReason(path);
-    return false;
-  }
-  const bool written = std::fwrite(bytes, 1, size, file) == size;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    if (error) *error = systemReason(path);
-    return false;
-  }
-  return true;
+  std::string why;
+  if (replaceFile(path, bytes, size, &why)) return true;
+  if (error) *error = why;
+  return false;
 }

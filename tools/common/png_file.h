@@ -3,7 +3,8 @@
 // The dump tool writes every texture twice, a PNG to look at and the raw
 // bytes to compare exactly; the capture tool writes its frames as PNG.
 // Each call reports failure with a readable reason instead of stopping the
-// tool, and writes nothing that depends on the time or the machine:
+// tool, writes nothing that depends on the time or the machine, and gives
+// the file its name only when it is complete (replacing_file.h):
 //
 //     std::string why;
 //     if (!writePngRgba(path, 256, 256, bytes.data(), &why)) report(why);
@@ -12,11 +13,17 @@
 #include <cstddef>
 #include <string>
 
+// Small: libpng's default filters and compression, for files kept to look
+// at. Fast: zlib level 1 and the one "up" filter on every row, some five
+// times quicker for a little more size, for the many frames of a capture.
+// Either way the same pixels give the same bytes.
+enum class PngEncoding { Small, Fast };
+
 // Write width x height pixels, row 0 first (the top of the PNG).
 bool writePngRgba(const std::string& path, int width, int height, const unsigned char* rgba,
-                  std::string* error);
+                  std::string* error, PngEncoding encoding = PngEncoding::Small);
 bool writePngRgb(const std::string& path, int width, int height, const unsigned char* rgb,
-                 std::string* error);
+                 std::string* error, PngEncoding encoding = PngEncoding::Small);
 
 // Writes size bytes exactly as they are.
 bool writeRawFile(const std::string& path, const unsigned char* bytes, std::size_t size,

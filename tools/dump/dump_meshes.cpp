@@ -10,6 +10,7 @@
 #include "engine/registry.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_obj.h"
+#include "replacing_file.h"
 #include "startup.h"
 
 namespace {
@@ -52,8 +53,10 @@ int dumpMeshes(const std::string& directory) {
   for (const RegisteredMesh& entry : registeredMeshes()) {
     entry.mesh->evaluate();  // in case no scene of the show uses it
     const std::string path = directory + "/" + entry.fileName + ".obj";
-    if (!writeMeshObj(*entry.mesh, path.c_str())) {
-      std::fprintf(stderr, "ormel-dump: cannot write %s\n", path.c_str());
+    const std::string text = meshObjText(*entry.mesh);
+    std::string why;
+    if (!replaceFile(path, text.data(), text.size(), &why)) {
+      std::fprintf(stderr, "ormel-dump: cannot write %s\n", why.c_str());
       return kExitBadArgument;
     }
     std::printf("%s %d vertices %d faces\n", entry.fileName.c_str(), entry.mesh->vertexCount,

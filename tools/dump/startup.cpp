@@ -11,6 +11,7 @@ bool startOnce() {
   request.frames = {0};  // the first frame: effects initialised, nothing drawn yet
   // The music comes after every piece of content; a dump needs no sound.
   request.startMusic = [] {};
+  request.keepTextureImages = true;  // the dump writes them
   int status = -1;
   const bool grabbed = grabFrames(request, &status).size() == 1;
   if (!grabbed || status != 0) {

@@ -9,15 +9,16 @@
 // compiler stops there. --cpp writes a C++ file that defines
 // embeddedSongData() and embeddedSongSize() of content/embedded_song.h.
 // decompile writes source text that compiles to the same block. Bad
-// arguments or unreadable files give exit status 2.
+// arguments or files that cannot be read or written give exit status 2;
+// every output appears under its name only when it is complete.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "read_file.h"
+#include "replacing_file.h"
 #include "song_block.h"
 #include "song_text.h"
 
@@ -34,16 +35,18 @@ int usage() {
 }
 
 bool readFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  std::string why;
+  if (readWholeFile(path, out, &why)) return true;
+  std::cerr << "ormel-songc: cannot read " << why << "\n";
+  return false;
 }
 
+// Under a working name first: a failed write leaves no part of a file.
 bool writeFile(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-  return static_cast<bool>(out);
+  std::string why;
+  if (replaceFile(path, data.data(), data.size(), &why)) return true;
+  std::cerr << "ormel-songc: cannot write " << why << "\n";
+  return false;
 }
 
 std::string cppSource(const std::vector<std::uint8_t>& block, const std::string& sourceName) {
@@ -80,10 +83,7 @@ int compile(const std::vector<std::string>& args) {
   }
   if (source.empty()) return usage();
   std::string text;
-  if (!readFile(source, text)) {
-    std::cerr << "ormel-songc: cannot read " << source << "\n";
-    return kExitUsage;
-  }
+  if (!readFile(source, text)) return kExitUsage;
   std::vector<std::uint8_t> block;
   songc::BlockSections sections;
   try {
@@ -92,14 +92,8 @@ int compile(const std::vector<std::string>& args) {
     std::cerr << source << ":" << e.line() << ": " << e.what() << "\n";
     return kExitFault;
   }
-  if (!blockPath.empty() && !writeFile(blockPath, std::string(block.begin(), block.end()))) {
-    std::cerr << "ormel-songc: cannot write " << blockPath << "\n";
-    return kExitUsage;
-  }
-  if (!cppPath.empty() && !writeFile(cppPath, cppSource(block, baseName(source)))) {
-    std::cerr << "ormel-songc: cannot write " << cppPath << "\n";
-    return kExitUsage;
-  }
+  if (!blockPath.empty() && !writeFile(blockPath, std::string(block.begin(), block.end()))) return kExitUsage;
+  if (!cppPath.empty() && !writeFile(cppPath, cppSource(block, baseName(source)))) return kExitUsage;
   if (summary)
     std::cout << baseName(source) << ": " << block.size() << " bytes (synth " << sections.synthBytes
               << " + patterns " << sections.patternBytes << ")\n";
@@ -115,10 +109,7 @@ int decompile(const std::vector<std::string>& args) {
   }
   if (blockPath.empty()) return usage();
   std::string data;
-  if (!readFile(blockPath, data)) {
-    std::cerr << "ormel-songc: cannot read " << blockPath << "\n";
-    return kExitUsage;
-  }
+  if (!readFile(blockPath, data)) return kExitUsage;
   std::string text;
   try {
     text = songc::printSource(
@@ -128,9 +119,12 @@ int decompile(const std::vector<std::string>& args) {
     return kExitFault;
   }
   if (outPath.empty()) {
-    std::cout << text;
+    std::cout << text << std::flush;
+    if (!std::cout) {
+      std::cerr << "ormel-songc: cannot write the source to standard output\n";
+      return kExitUsage;
+    }
   } else if (!writeFile(outPath, text)) {
-    std::cerr << "ormel-songc: cannot write " << outPath << "\n";
     return kExitUsage;
   }
   return 0;

@@ -1,6 +1,8 @@
 // Reading song source text into a SongModel. Every fault names its line.
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -19,6 +21,30 @@ constexpr std::size_t kMaxNarrowLength = 64;
 constexpr std::uint16_t kNarrowVersion = 258;
 
 [[noreturn]] void fail(int line, const std::string& message) { throw SongError(line, message); }
+
+// A token as a message shows it: at most kShownChars characters, the rest
+// cut to "...", and every byte outside printable ASCII as \xNN, so that any
+// file given as source (a binary one, a very long line) gives one readable
+// message.
+constexpr std::size_t kShownChars = 60;
+
+std::string shown(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    char piece[5] = {static_cast<char>(c), 0};
+    if (c < 0x20 || c >= 0x7F) std::snprintf(piece, sizeof piece, "\\x%02x", c);
+    if (out.size() + std::strlen(piece) > kShownChars) return out + "...";
+    out += piece;
+  }
+  return out;
+}
+
+std::string quoted(std::string_view s) {
+  std::string out(1, '\'');
+  out += shown(s);
+  out += '\'';
+  return out;
+}
 
 std::vector<std::string> tokenize(const std::string& line) {
   std::vector<std::string> tokens;
@@ -51,7 +77,7 @@ bool parseWhole(std::string_view s, long& out) {
 long wholeIn(int line, std::string_view s, long lo, long hi, std::string_view what) {
   long v = 0;
   if (!parseWhole(s, v) || v < lo || v > hi)
-    fail(line, std::string(what) + " '" + std::string(s) + "' is not a whole number " +
+    fail(line, std::string(what) + " " + quoted(s) + " is not a whole number " +
                    std::to_string(lo) + ".." + std::to_string(hi));
   return v;
 }
@@ -69,9 +95,9 @@ float realIn(int line, std::string_view s, std::string_view what, Range range) {
   if (!body.empty() && body[0] == '+') body.remove_prefix(1);
   auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
   if (ec != std::errc() || end != body.data() + body.size() || body.empty() || !std::isfinite(v))
-    fail(line, std::string(what) + " '" + std::string(s) + "' is not a number");
+    fail(line, std::string(what) + " " + quoted(s) + " is not a number");
   if (!(v >= range.lo && v <= range.hi))
-    fail(line, std::string(what) + " " + std::string(s) + " is outside " + rangeEnd(range.lo) + ".." +
+    fail(line, std::string(what) + " " + shown(s) + " is outside " + rangeEnd(range.lo) + ".." +
                    rangeEnd(range.hi));
   return v;
 }
@@ -81,7 +107,7 @@ int hexByte(int line, std::string_view s, std::string_view what) {
   int v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
   if (s.size() != 2 || ec != std::errc() || end != s.data() + s.size())
-    fail(line, std::string(what) + " '" + std::string(s) + "' is not two hex digits or ..");
+    fail(line, std::string(what) + " " + quoted(s) + " is not two hex digits or ..");
   return v;
 }
 
@@ -91,15 +117,15 @@ int noteNumber(int line, std::string_view s, bool allowEnds) {
   const int hi = allowEnds ? 255 : 254;
   if (s.size() == 3 && s[0] >= '0' && s[0] <= '9') {
     long v = 0;
-    if (!parseWhole(s, v)) fail(line, "note '" + std::string(s) + "' is not a note");
-    if (v < lo || v > hi) fail(line, "note " + std::string(s) + " out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+    if (!parseWhole(s, v)) fail(line, "note " + quoted(s) + " is not a note");
+    if (v < lo || v > hi) fail(line, "note " + shown(s) + " out of range " + std::to_string(lo) + ".." + std::to_string(hi));
     return static_cast<int>(v);
   }
   if (s.size() == 3 && s[2] >= '0' && s[2] <= '9') {
     for (int semitone = 0; semitone < 12; ++semitone) {
       if (s.substr(0, 2) != kSemitoneNames[semitone]) continue;
       int n = 12 * (s[2] - '0') + semitone - kNoteNameOffset;
-      if (n < lo || n > hi) fail(line, "note " + std::string(s) + " out of range (G-0 to B-9)");
+      if (n < lo || n > hi) fail(line, "note " + shown(s) + " out of range (G-0 to B-9)");
       return n;
     }
   }
@@ -107,7 +133,7 @@ int noteNumber(int line, std::string_view s, bool allowEnds) {
     long v = 0;
     if (parseWhole(s, v) && v >= 0 && v <= 255) return static_cast<int>(v);
   }
-  fail(line, "note '" + std::string(s) + "' is not a note (C-4, C#4, a number 001-254, ... or ===)");
+  fail(line, "note " + quoted(s) + " is not a note (C-4, C#4, a number 001-254, ... or ===)");
 }
 
 // Reads the "name=value" tokens of one line into a record's fields.
@@ -118,10 +144,10 @@ class FieldReader {
     for (std::size_t i = first; i < tokens.size(); ++i) {
       auto eq = tokens[i].find('=');
       if (eq == std::string::npos || eq == 0 || eq + 1 == tokens[i].size())
-        fail(line, "expected name=value, found '" + tokens[i] + "'");
+        fail(line, "expected name=value, found " + quoted(tokens[i]));
       std::string name = tokens[i].substr(0, eq);
       if (!values_.emplace(name, tokens[i].substr(eq + 1)).second)
-        fail(line, "field '" + name + "' given twice");
+        fail(line, "field " + quoted(name) + " given twice");
     }
   }
 
@@ -149,7 +175,7 @@ class FieldReader {
     if (!parseWhole(*v, n) || n < 0 || n > 255) {
       std::string known;
       for (auto choiceName : names) known += (known.empty() ? "" : ", ") + std::string(choiceName);
-      fail(line_, field(name) + " '" + *v + "' is not one of " + known + " or a number");
+      fail(line_, field(name) + " " + quoted(*v) + " is not one of " + known + " or a number");
     }
     f = static_cast<std::uint8_t>(n);
   }
@@ -160,14 +186,14 @@ class FieldReader {
     auto v = take(name);
     if (!v) return;
     auto colon = v->find(':');
-    if (colon == std::string::npos) fail(line_, field(name) + " '" + *v + "' is not SOURCE:AMOUNT");
+    if (colon == std::string::npos) fail(line_, field(name) + " " + quoted(*v) + " is not SOURCE:AMOUNT");
     f.source = static_cast<std::uint8_t>(wholeIn(line_, v->substr(0, colon), 0, 255, field(name) + " source"));
     f.amount = realIn(line_, v->substr(colon + 1), field(name) + " amount", kSlotAmountRange);
   }
 
   // Any field the record does not have is a fault in the source.
   void finish() const {
-    if (!values_.empty()) fail(line_, "unknown field '" + values_.begin()->first + "' for " + what_);
+    if (!values_.empty()) fail(line_, "unknown field " + quoted(values_.begin()->first) + " for " + what_);
   }
 
  private:
@@ -239,7 +265,7 @@ class Parser {
       if (context_ == Context::Pattern) return rowLine(line, t);
       fail(line, "a numbered line belongs to a track or a pattern");
     }
-    fail(line, "unknown line '" + key + "'");
+    fail(line, "unknown line " + quoted(key));
   }
 
   void enter(Context c) {
@@ -333,7 +359,7 @@ class Parser {
     } else if (t[4] == "chorus") {
       slot = readRecord<ChorusRecord>(line, "chorus", t, 5);
     } else {
-      fail(line, "unknown bus effect '" + t[4] + "' (delay or chorus)");
+      fail(line, "unknown bus effect " + quoted(t[4]) + " (delay or chorus)");
     }
   }
 
@@ -357,8 +383,8 @@ class Parser {
   std::size_t lineNumber(int line, const std::string& token, const char* what, const std::string& beyond) {
     const long at = wholeIn(line, token, 0, 65535, what);
     if (at >= static_cast<long>(numbersSeen_.size()))
-      fail(line, std::string(what) + " " + token + " beyond " + beyond);
-    if (numbersSeen_[at]) fail(line, std::string(what) + " " + token + " given twice");
+      fail(line, std::string(what) + " " + shown(token) + " beyond " + beyond);
+    if (numbersSeen_[at]) fail(line, std::string(what) + " " + shown(token) + " given twice");
     numbersSeen_[at] = true;
     return static_cast<std::size_t>(at);
   }
@@ -380,7 +406,7 @@ class Parser {
       }
       if (controllers == 2) fail(line, "an order step sets at most two controllers");
       auto colon = t[i].find(':');
-      if (colon == std::string::npos) fail(line, "controller '" + t[i] + "' is not CTL:START>END or CTL:VALUE");
+      if (colon == std::string::npos) fail(line, "controller " + quoted(t[i]) + " is not CTL:START>END or CTL:VALUE");
       std::string range = t[i].substr(colon + 1);
       auto arrow = range.find('>');
       std::string start = range.substr(0, arrow);

@@ -1,12 +1,17 @@
-// ormel-songwav: renders the embedded soundtrack to a WAV file, tick by
-// tick with the same set-up and block sizes as the streaming player, so
-// the file holds what a listener of the show hears.
+// ormel-songwav: renders a soundtrack to a WAV file, tick by tick with the
+// same set-up and block sizes as the streaming player, so the file holds
+// what a listener of the show hears.
 //
-//     ormel-songwav OUT.wav [--ticks N] [--block FILE]
+//     ormel-songwav OUT.wav [--song FILE] [--ticks N] [--block FILE]
 //
-// Without --ticks it renders order steps 0 to 32 in full (the show ends
-// when step 32 starts; the rest is the release tails). --block also writes
-// the embedded song block's bytes to FILE.
+// The song is the embedded one, or with --song the song in FILE: a binary
+// song block (it starts with "+SNT") or song source text, compiled here by
+// the song compiler's own reader. Without --ticks it renders order steps 0
+// to 32 in full (the show ends when step 32 starts; the rest is the
+// release tails). --block also writes the song block's bytes to FILE.
+// Exit status: 0 on success, 1 for a song that cannot be compiled or
+// loaded, 2 for a wrong command line or a file that cannot be read or
+// written. Every output appears under its name only when complete.
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +22,10 @@
 #include "embedded_song.h"
 #include "music/song_renderer.h"
 #include "platform/runtime_rand.h"
+#include "read_file.h"
+#include "replacing_file.h"
+#include "song_block.h"
+#include "song_text.h"
 #include "wav_header.h"
 #include "wav_writer.h"
 
@@ -28,10 +37,37 @@ constexpr int kBarWidth = 40;
 constexpr long kMaxTicks = 10000000;
 // The bar is redrawn every this many ticks, and after the last.
 constexpr std::uint32_t kProgressEveryTicks = 64;
+constexpr int kExitBadSong = 1;
+constexpr int kExitUsage = 2;
+// A song block opens with the synth section's magic; anything else is read
+// as source text.
+constexpr char kBlockMagic[] = "+SNT";
 
 int usage(const char* message) {
-  std::fprintf(stderr, "ormel-songwav: %s\nusage: ormel-songwav OUT.wav [--ticks N] [--block FILE]\n", message);
-  return 2;
+  std::fprintf(stderr, "ormel-songwav: %s\nusage: ormel-songwav OUT.wav [--song FILE] [--ticks N] [--block FILE]\n",
+               message);
+  return kExitUsage;
+}
+
+// The song block in `path`, compiled first when it holds source text.
+// Returns 0, or the exit status after the message has been printed.
+int songFromFile(const char* path, std::vector<std::uint8_t>& block) {
+  std::string data, why;
+  if (!readWholeFile(path, data, &why)) {
+    std::fprintf(stderr, "ormel-songwav: cannot read %s\n", why.c_str());
+    return kExitUsage;
+  }
+  if (data.compare(0, sizeof kBlockMagic - 1, kBlockMagic) == 0) {
+    block.assign(data.begin(), data.end());
+    return 0;
+  }
+  try {
+    block = songc::writeBlock(songc::parseSource(data));
+  } catch (const songc::SongError& e) {
+    std::fprintf(stderr, "%s:%d: %s\n", path, e.line(), e.what());
+    return kExitBadSong;
+  }
+  return 0;
 }
 
 void progress(std::uint32_t done, std::uint32_t total) {
@@ -46,14 +82,19 @@ void progress(std::uint32_t done, std::uint32_t total) {
 int main(int argc, char** argv) {
   const char* out = nullptr;
   const char* blockPath = nullptr;
+  const char* songPath = nullptr;
   long ticks = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--ticks" || arg == "--block") {
+    if (arg == "--ticks" || arg == "--block" || arg == "--song") {
       if (i + 1 >= argc) return usage((arg + " needs a value").c_str());
       const char* value = argv[++i];
       if (arg == "--block") {
         blockPath = value;
+        continue;
+      }
+      if (arg == "--song") {
+        songPath = value;
         continue;
       }
       char* end = nullptr;
@@ -69,30 +110,31 @@ int main(int argc, char** argv) {
   }
   if (!out) return usage("no output file");
 
-  const auto* block = reinterpret_cast<const std::uint8_t*>(embeddedSongData());
-  const std::size_t size = embeddedSongSize();
-  if (blockPath) {
-    std::FILE* f = std::fopen(blockPath, "wb");
-    const bool ok = f && std::fwrite(block, 1, size, f) == size;
-    if (!f || std::fclose(f) != 0 || !ok) {
-      std::fprintf(stderr, "ormel-songwav: cannot write %s\n", blockPath);
-      return 2;
-    }
+  const auto* embedded = reinterpret_cast<const std::uint8_t*>(embeddedSongData());
+  std::vector<std::uint8_t> block(embedded, embedded + embeddedSongSize());
+  if (songPath) {
+    if (const int status = songFromFile(songPath, block)) return status;
+  }
+  std::string why;
+  if (blockPath && !replaceFile(blockPath, block.data(), block.size(), &why)) {
+    std::fprintf(stderr, "ormel-songwav: cannot write %s\n", why.c_str());
+    return kExitUsage;
   }
 
   // The streaming thread's runtime rand starts at seed 1; so does ours.
   platform::runtimeSrand(1);
-  SongRenderer renderer(block, size);
+  SongRenderer renderer(block.data(), block.size());
   if (!renderer.ok()) {
-    std::fprintf(stderr, "ormel-songwav: the embedded song cannot be read: %s\n", renderer.error());
-    return 1;
+    std::fprintf(stderr, "ormel-songwav: %s cannot be read: %s\n", songPath ? songPath : "the embedded song",
+                 renderer.error());
+    return kExitBadSong;
   }
   const std::uint32_t total = ticks >= 0 ? static_cast<std::uint32_t>(ticks)
                                          : kEndOrderStep * renderer.song().ticksPerStep;
   WavWriter wav;
-  if (!wav.open(out)) {
-    std::fprintf(stderr, "ormel-songwav: cannot write %s\n", out);
-    return 2;
+  if (!wav.open(out, &why)) {
+    std::fprintf(stderr, "ormel-songwav: cannot write %s\n", why.c_str());
+    return kExitUsage;
   }
   const bool bar = isatty(STDERR_FILENO);
   std::vector<std::int16_t> pcm(kWavChannels * static_cast<std::size_t>(renderer.samplesPerTick()));
@@ -101,9 +143,10 @@ int main(int argc, char** argv) {
     ok = wav.write(pcm.data(), renderer.renderTick(pcm.data()));
     if (bar && (t % kProgressEveryTicks == 0 || t + 1 == total)) progress(t + 1, total);
   }
-  if (!wav.close() || !ok) {
-    std::fprintf(stderr, "ormel-songwav: cannot write %s\n", out);
-    return 2;
+  if (!wav.close(&why)) {
+    if (bar) std::fputc('\n', stderr);
+    std::fprintf(stderr, "ormel-songwav: cannot write %s\n", why.c_str());
+    return kExitUsage;
   }
   std::printf("%s: %u ticks, %.1f s\n", out, total,
               static_cast<double>(total) * renderer.samplesPerTick() / kWavRate);

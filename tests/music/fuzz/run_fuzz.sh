@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 out=${MUSIC_FUZZ_DIR:-$root/build-music-fuzz}
 mkdir -p "$out/corpus"
 
-music="synth_stream modulators voice_effects oscillator voice instrument bus_effects effect_bus synth
+music="synth_stream modulators voice_effects oscillator voice voice_lanes instrument bus_effects effect_bus synth
        song_loader sequencer"
 sources=""
 for f in $music; do sources="$sources $root/src/music/$f.cpp"; done

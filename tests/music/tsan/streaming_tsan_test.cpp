@@ -49,7 +49,6 @@ void virtualDevice() {
     platform::sleepMilliseconds(5);
   }
   check(player->streamer().ticksHeard() >= 2 * 66, "ticks are heard");
-  std::printf("virtual device: %u ticks heard, position %u\n", player->streamer().ticksHeard(), player->position());
   player->destroy();
 }
 

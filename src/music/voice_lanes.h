@@ -1,0 +1,79 @@
+// voice_lanes.h: renders up to eight voices at once, one voice per SSE2 lane.
+//
+//     VoiceLanes lanes;
+//     lanes.resize(661);
+//     if (VoiceLanes::accepts(voice)) ...       // collect up to kLanes voices
+//     lanes.render(voices, outs, count);        // voices already prepare()d
+//
+// Each lane does exactly the float operations of Voice::renderPrepared for
+// its voice, in the same order, so the samples are bit for bit those of the
+// scalar path; only the independent chains of several voices (phase,
+// filters, amplitude smoothing) now run side by side. Up to four voices fill one
+// quad (one SSE register); five to eight fill two quads that step through
+// the same loops together, so that their latency chains overlap. Buffers
+// are interleaved by sample, lane fastest, 4 or 8 lanes a sample:
+//
+//     sample:   0               1               2
+//     lane:     0  1  2  3      0  1  2  3      0  1  2  3  ...
+//
+// one such buffer each for the running mix (A), the last oscillator's output
+// (O) and its wraps (W). Work the lanes cannot share (FM and sync, the sine
+// shaper) runs on that lane alone through the scalar code, on a
+// de-interleaved copy. Voice l's
+// finished block is added into outs[l], lanes in order, so voices that share
+// an output sum in the same order as before.
+//
+// Available where SSE2 is (every x86-64); ORMEL_VOICE_LANES says whether it
+// was built. Other targets render every voice on the scalar path. (AVX,
+// tried, was no faster than two SSE2 quads on the machine the figures
+// come from, whose cores split 256-bit operations in two.)
+#pragma once
+
+#if defined(__SSE2__)
+#define ORMEL_VOICE_LANES 1
+#else
+#define ORMEL_VOICE_LANES 0
+#endif
+
+#include <cstddef>
+#include <vector>
+
+#include "music/synth_scratch.h"
+#include "music/voice.h"
+
+class VoiceLanes {
+ public:
+  static constexpr int kQuad = 4;
+  static constexpr int kLanes = 2 * kQuad;
+
+  // A voice whose chain reads nothing another voice left behind: its
+  // block depends on itself alone, but for the synth-wide stepped-noise
+  // counter, which a group steps in voice order before anything else (one
+  // stepped-noise oscillator per voice at most).
+  static bool accepts(const Voice& voice);
+
+  void resize(int n);
+  // Renders count (1..kLanes) prepared voices and adds each into its out.
+  // Chains that follow no wraps skip writing them unless writeWraps.
+  void render(Voice* const* voices, float* const* outs, int count, bool writeWraps);
+  // Leaves the shared oscillator buffers as the scalar path would after
+  // the voice of `lane` in the last render.
+  void leaveSharedBuffers(SynthScratch& scratch, int lane) const;
+
+ private:
+  void renderSteppedNoise(Voice* const* voices, int count);
+  void renderOscillators(Voice* const* voices, int count, bool writeWraps);
+  void renderEffects(Voice* const* voices, int count);
+  void deinterleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
+  void interleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
+
+  int n_ = 0;
+  int stride_ = kQuad;                                  // lanes per sample
+  std::vector<float> mix_, output_, wraps_;             // interleaved, n * stride_
+  std::vector<float> laneOutput_, laneWraps_, laneMix_;  // one lane, n
+  // Each lane's stepped noise, rendered ahead: n samples a lane, the
+  // oscillator's index in its chain (or none) and its block ramps.
+  std::vector<float> noise_;
+  std::size_t noiseOscillator_[kLanes] = {};
+  Oscillator::Ramps noiseRamps_[kLanes] = {};
+};

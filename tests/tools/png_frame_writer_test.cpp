@@ -1,0 +1,91 @@
+// The capture's PNG frames written on worker threads: what reaches the
+// files, and what a failing write does to the capture.
+#include "png_frame_writer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "capture_output.h"
+#include "png_file.h"
+#include "support/golden_image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 40;
+constexpr int kHeight = 30;
+
+fs::path freshDirectory(const char* name) {
+  const fs::path dir = fs::path(testing::TempDir()) / (std::string(name) + "_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A picture that differs from frame to frame and along every row.
+GrabbedFrame picture(int frame) {
+  GrabbedFrame f;
+  f.frame = frame;
+  f.width = kWidth;
+  f.height = kHeight;
+  f.rgb.resize(kWidth * kHeight * 3);
+  for (std::size_t i = 0; i < f.rgb.size(); ++i) f.rgb[i] = static_cast<unsigned char>((i * 7 + frame * 31) % 251);
+  return f;
+}
+
+}  // namespace
+
+// Far more frames than slots, so submit must wait for the workers: every
+// file holds its own frame's pixels, and is byte for byte what one thread
+// writing the frames in order makes, however many workers shared them.
+TEST(PngFrameWriter, EveryFrameReachesItsFileAsOneThreadWouldWriteIt) {
+  constexpr int kFrames = 40;
+  const fs::path serial = freshDirectory("png_serial");
+  for (int f = 0; f < kFrames; ++f) {
+    std::string why;
+    ASSERT_TRUE(writePngRgb((serial / CaptureOutput::frameName(f)).string(), kWidth, kHeight, picture(f).rgb.data(),
+                            &why, PngEncoding::Fast))
+        << why;
+  }
+  for (const int workers : {1, 3, 8}) {
+    SCOPED_TRACE(workers);
+    const fs::path dir = freshDirectory("png_workers");
+    PngFrameWriter writer(dir.string(), workers);
+    for (int f = 0; f < kFrames; ++f) ASSERT_TRUE(writer.submit(picture(f)));
+    std::string why;
+    ASSERT_TRUE(writer.finish(&why)) << why;
+    for (int f = 0; f < kFrames; ++f) {
+      const std::string name = CaptureOutput::frameName(f);
+      ASSERT_TRUE(readFile(dir / name) == readFile(serial / name)) << name;
+      int w = 0, h = 0;
+      EXPECT_TRUE(ormel_test::readPngRgb((dir / name).string(), &w, &h) == picture(f).rgb) << name;
+      EXPECT_EQ(w, kWidth);
+      EXPECT_EQ(h, kHeight);
+    }
+  }
+}
+
+// A directory that is not there: the frames cannot be written, submit
+// soon says so (which ends the show), and finish gives the reason.
+TEST(PngFrameWriter, AFailedWriteStopsTheFramesAndIsReported) {
+  const fs::path missing = freshDirectory("png_fail") / "gone";
+  PngFrameWriter writer(missing.string(), 2);
+  int taken = 0;
+  while (taken < 100 && writer.submit(picture(taken))) ++taken;
+  EXPECT_LT(taken, 100) << "submit kept taking frames after writes failed";
+  std::string why;
+  EXPECT_FALSE(writer.finish(&why));
+  EXPECT_NE(why.find(missing.string()), std::string::npos) << why;
+  EXPECT_FALSE(fs::exists(missing));
+}

@@ -1,0 +1,82 @@
+#include "png_frame_writer.h"
+
+#include <algorithm>
+
+#include "capture_output.h"
+#include "png_file.h"
+
+namespace {
+
+constexpr int kMaxWorkers = 8;
+// Enough frames in hand that a worker never waits for the next one while
+// the show is still drawing.
+constexpr int kSlotsPerWorker = 2;
+
+int defaultWorkers() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores / 2, 1, kMaxWorkers);
+}
+
+}  // namespace
+
+PngFrameWriter::PngFrameWriter(std::string directory, int workers) : directory_(std::move(directory)) {
+  const int count = workers > 0 ? std::min(workers, kMaxWorkers) : defaultWorkers();
+  slots_.resize(static_cast<std::size_t>(count * kSlotsPerWorker));
+  for (int i = static_cast<int>(slots_.size()) - 1; i >= 0; --i) free_.push_back(i);
+  queued_.reserve(slots_.size());
+  for (int i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+}
+
+PngFrameWriter::~PngFrameWriter() {
+  std::string ignored;
+  finish(&ignored);
+}
+
+bool PngFrameWriter::submit(const GrabbedFrame& frame) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  slotFreed_.wait(lock, [this] { return !free_.empty() || !firstError_.empty(); });
+  if (!firstError_.empty() || stopping_) return false;
+  const int index = free_.back();
+  free_.pop_back();
+  Slot& slot = slots_[static_cast<std::size_t>(index)];
+  slot.frame = frame.frame;
+  slot.width = frame.width;
+  slot.height = frame.height;
+  // The slot's buffer keeps its size, so copying allocates only at first.
+  slot.rgb.assign(frame.rgb.begin(), frame.rgb.end());
+  queued_.push_back(index);
+  frameQueued_.notify_one();
+  return true;
+}
+
+void PngFrameWriter::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    frameQueued_.wait(lock, [this] { return !queued_.empty() || stopping_; });
+    if (queued_.empty()) return;  // stopping, and nothing left to write
+    const int index = queued_.front();
+    queued_.erase(queued_.begin());
+    Slot& slot = slots_[static_cast<std::size_t>(index)];
+    lock.unlock();
+    std::string error;
+    const bool written = writePngRgb(directory_ + "/" + CaptureOutput::frameName(slot.frame), slot.width,
+                                     slot.height, slot.rgb.data(), &error, PngEncoding::Fast);
+    lock.lock();
+    if (!written && firstError_.empty()) firstError_ = error;
+    free_.push_back(index);
+    slotFreed_.notify_all();
+  }
+}
+
+bool PngFrameWriter::finish(std::string* error) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  frameQueued_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+  if (firstError_.empty()) return true;
+  *error = firstError_;
+  return false;
+}
