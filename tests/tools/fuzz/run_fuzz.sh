@@ -15,7 +15,7 @@ music="synth_stream modulators voice_effects oscillator voice instrument bus_eff
 sources=""
 for f in $music; do sources="$sources $root/src/music/$f.cpp"; done
 for f in song_block song_text_parse song_text_print; do sources="$sources $root/tools/songc/$f.cpp"; done
-sources="$sources $root/src/platform/runtime_rand.cpp $root/src/platform/debug_output.cpp"
+sources="$sources $root/src/platform/runtime_rand.cpp $root/src/platform/debug_output.cpp $root/src/platform/debug_string_none.cpp"
 flags="-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer -I$root/src -I$root/tools/songc"
 
 clang++ $flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined $sources \
