@@ -9,11 +9,8 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 out=${MUSIC_FUZZ_DIR:-$root/build-music-fuzz}
 mkdir -p "$out/corpus"
 
-music="synth_stream modulators voice_effects oscillator voice voice_lanes instrument bus_effects effect_bus synth
-       song_loader sequencer"
-sources=""
-for f in $music; do sources="$sources $root/src/music/$f.cpp"; done
-sources="$sources $root/src/platform/runtime_rand.cpp $root/src/platform/debug_output.cpp $root/src/platform/debug_string_none.cpp"
+. "$root/tests/music/fuzz/synth_sources.sh"
+sources=$synth_sources
 flags="-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer -I$root/src -I$root/tests"
 
 clang++ $flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined $sources "$root/tests/music/fuzz/load_song_fuzz.cpp" \

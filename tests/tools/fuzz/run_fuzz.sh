@@ -10,12 +10,9 @@ out=${SONGC_FUZZ_DIR:-$root/build-songc-fuzz}
 mkdir -p "$out/corpus"
 
 # The synthesizer as the song loader's fuzz target builds it.
-music="synth_stream modulators voice_effects oscillator voice instrument bus_effects effect_bus synth
-       song_loader sequencer"
-sources=""
-for f in $music; do sources="$sources $root/src/music/$f.cpp"; done
+. "$root/tests/music/fuzz/synth_sources.sh"
+sources=$synth_sources
 for f in song_block song_text_parse song_text_print; do sources="$sources $root/tools/songc/$f.cpp"; done
-sources="$sources $root/src/platform/runtime_rand.cpp $root/src/platform/debug_output.cpp $root/src/platform/debug_string_none.cpp"
 flags="-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer -I$root/src -I$root/tools/songc"
 
 clang++ $flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined $sources \
