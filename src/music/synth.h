@@ -52,6 +52,14 @@ class Synth : public SynthUnit {
   // its own; asking for lanes where there are none renders each on its own.
   void setLaneRendering(bool on) { laneRendering_ = on && ORMEL_VOICE_LANES; }
   bool laneRendering() const { return laneRendering_; }
+  // The lanes' instruction set (the CPU's best by default; see voice_lanes.h).
+#if ORMEL_VOICE_LANES
+  void setLaneInstructions(LaneInstructions set) { lanes_.useInstructions(set); }
+  LaneInstructions laneInstructions() const { return lanes_.instructions(); }
+#else
+  void setLaneInstructions(LaneInstructions) {}
+  LaneInstructions laneInstructions() const { return LaneInstructions::Sse2; }
+#endif
 
   std::array<std::unique_ptr<Instrument>, kInstruments> instruments;
   std::array<float, kInstruments> volume;

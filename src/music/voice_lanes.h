@@ -24,9 +24,13 @@
 // an output sum in the same order as before.
 //
 // Available where SSE2 is (every x86-64); ORMEL_VOICE_LANES says whether it
-// was built. Other targets render every voice on the scalar path. (AVX,
-// tried, was no faster than two SSE2 quads on the machine the figures
-// come from, whose cores split 256-bit operations in two.)
+// was built. Other targets render every voice on the scalar path. The
+// loops are built twice, for SSE2 and for SSE4.1 (whose blendvps makes a
+// lane-by-lane selection one operation instead of three); new lanes take
+// the best set the CPU has, asked once, and useInstructions picks another.
+// Every set gives the same bits. (256-bit AVX, tried, was no faster than
+// two SSE2 quads on the machine the figures come from, whose cores split
+// 256-bit operations in two.)
 #pragma once
 
 #if defined(__SSE2__)
@@ -41,16 +45,28 @@
 #include "music/synth_scratch.h"
 #include "music/voice.h"
 
+enum class LaneInstructions { Sse2, Sse41 };
+
 class VoiceLanes {
  public:
   static constexpr int kQuad = 4;
   static constexpr int kLanes = 2 * kQuad;
+
+  // The widest set this CPU runs, found out on the first call.
+  static LaneInstructions bestInstructions();
+  static bool supports(LaneInstructions set);
 
   // A voice whose chain reads nothing another voice left behind: its
   // block depends on itself alone, but for the synth-wide stepped-noise
   // counter, which a group steps in voice order before anything else (one
   // stepped-noise oscillator per voice at most).
   static bool accepts(const Voice& voice);
+
+  VoiceLanes();
+  // A set the CPU lacks falls back to SSE2.
+  void useInstructions(LaneInstructions set);
+  LaneInstructions instructions() const { return instructions_; }
+  struct Kernels;  // the loops of one set, in voice_lanes.cpp
 
   void resize(int n);
   // Renders count (1..kLanes) prepared voices and adds each into its out.
@@ -67,6 +83,8 @@ class VoiceLanes {
   void deinterleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
   void interleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
 
+  LaneInstructions instructions_ = LaneInstructions::Sse2;
+  const Kernels* kernels_ = nullptr;
   int n_ = 0;
   int stride_ = kQuad;                                  // lanes per sample
   std::vector<float> mix_, output_, wraps_;             // interleaved, n * stride_

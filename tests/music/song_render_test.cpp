@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -44,14 +45,20 @@ std::vector<std::int16_t> render(const std::vector<std::uint8_t>& block, int tic
 }
 
 // Left and right floats of each tick, one after the other, rendered on a
-// fresh thread with the voices in lanes or each on its own.
-std::vector<float> renderFloats(const std::vector<std::uint8_t>& block, int ticks, bool lanes) {
+// fresh thread with the voices in lanes (on the given instruction set) or
+// each on its own.
+std::vector<float> renderFloats(const std::vector<std::uint8_t>& block, int ticks, bool lanes,
+                                LaneInstructions set = VoiceLanes::bestInstructions()) {
   std::vector<float> out;
   std::thread([&] {
     SongRenderer r(block.data(), block.size());
     ASSERT_TRUE(r.ok()) << r.error();
     r.synth().setLaneRendering(lanes);
     ASSERT_EQ(r.synth().laneRendering(), lanes && ORMEL_VOICE_LANES);
+    r.synth().setLaneInstructions(set);
+    if (VoiceLanes::supports(set)) {
+      ASSERT_EQ(r.synth().laneInstructions(), set);
+    }
     std::vector<float> left(static_cast<std::size_t>(r.samplesPerTick())), right(left.size());
     for (int t = 0; t < ticks; ++t) {
       r.renderTick(left.data(), right.data());
@@ -84,14 +91,26 @@ TEST(SongRenderTest, LanesAndScalarPathGiveTheSameBits) {
       {"chains", chainTestSong(), 3 * 256},
       {"embedded", {embeddedSongData(), embeddedSongData() + embeddedSongSize()}, 33 * 256},
   };
+  struct Set {
+    const char* name;
+    LaneInstructions set;
+  };
+  const Set sets[] = {{"sse2", LaneInstructions::Sse2}, {"sse4.1", LaneInstructions::Sse41}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<float> lanes = renderFloats(c.block, c.ticks, true);
     const std::vector<float> scalar = renderFloats(c.block, c.ticks, false);
-    ASSERT_EQ(lanes.size(), scalar.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < lanes.size(); ++i) differing += std::memcmp(&lanes[i], &scalar[i], sizeof(float)) != 0;
-    EXPECT_EQ(differing, 0u);
+    for (const Set& s : sets) {
+      if (ORMEL_VOICE_LANES && !VoiceLanes::supports(s.set)) {
+        std::printf("this CPU lacks %s: its lanes are not compared\n", s.name);
+        continue;
+      }
+      SCOPED_TRACE(s.name);
+      const std::vector<float> lanes = renderFloats(c.block, c.ticks, true, s.set);
+      ASSERT_EQ(lanes.size(), scalar.size());
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < lanes.size(); ++i) differing += std::memcmp(&lanes[i], &scalar[i], sizeof(float)) != 0;
+      EXPECT_EQ(differing, 0u);
+    }
   }
 }
 
