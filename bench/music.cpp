@@ -1,11 +1,12 @@
-// The soundtrack rendered offline, order steps 0 to 32, twice, each on a
-// fresh thread of its own (so both hear the same random Lfo levels): with
-// the voices in SIMD lanes (the default where they are built) and with
-// every voice on the scalar path, which builds without lanes use. For
-// both: how many times faster than real time and the allocations made
-// while rendering; for the default also the synth's own load report
-// ("synth: %f", percent of real time per block) and the speed-up over the
-// scalar path.
+// The soundtrack rendered offline, order steps 0 to 32, each time on a
+// fresh thread of its own (so every render hears the same random Lfo
+// levels): with the voices in SIMD lanes on the CPU's best instruction set
+// (the default where lanes are built), in lanes on plain SSE2, and with
+// every voice on the scalar path, which builds without lanes use. How
+// many times faster than real time each renders; for the default and the
+// scalar path the allocations made while rendering; for the default also
+// the synth's own load report ("synth: %f", percent of real time per
+// block) and the speed-up over the scalar path.
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "bench.h"
 #include "embedded_song.h"
 #include "music/song_renderer.h"
+#include "music/voice_lanes.h"
 #include "platform/debug_output.h"
 
 namespace {
@@ -35,11 +37,12 @@ struct Run {
   double realtimeFactor() const { return audioSeconds / renderSeconds; }
 };
 
-Run renderSong(bool lanes) {
+Run renderSong(bool lanes, LaneInstructions set) {
   Run run;
   SongRenderer renderer(embeddedSongData(), embeddedSongSize());
   if (!renderer.ok()) return run;
   renderer.synth().setLaneRendering(lanes);
+  renderer.synth().setLaneInstructions(set);
   const std::uint32_t ticks = kOrderSteps * renderer.song().ticksPerStep;
   std::vector<std::int16_t> pcm(2 * static_cast<std::size_t>(renderer.samplesPerTick()));
   std::uint64_t frames = 0;
@@ -54,9 +57,9 @@ Run renderSong(bool lanes) {
   return run;
 }
 
-Run renderOnThread(bool lanes) {
+Run renderOnThread(bool lanes, LaneInstructions set = VoiceLanes::bestInstructions()) {
   Run run;
-  std::thread([&] { run = renderSong(lanes); }).join();
+  std::thread([&] { run = renderSong(lanes, set); }).join();
   return run;
 }
 
@@ -64,6 +67,7 @@ Run renderOnThread(bool lanes) {
 
 ORMEL_BENCH(music) {
   const Run scalar = renderOnThread(false);
+  const Run sse2 = renderOnThread(true, LaneInstructions::Sse2);
   platform::setDebugSink(collectLoad);
   const Run fast = renderOnThread(true);
   platform::setDebugSink(nullptr);
@@ -73,6 +77,7 @@ ORMEL_BENCH(music) {
   out.line("music_render_seconds", fast.renderSeconds, "s");
   out.line("music_realtime_factor", fast.realtimeFactor(), "x");
   out.line("music_scalar_realtime_factor", scalar.realtimeFactor(), "x");
+  out.line("music_sse2_lanes_realtime_factor", sse2.realtimeFactor(), "x");
   out.line("music_lane_speedup", fast.realtimeFactor() / scalar.realtimeFactor(), "x");
   out.line("music_synth_load_mean", gLoadLines ? gLoadSum / static_cast<double>(gLoadLines) : 0.0, "percent");
   out.line("music_render_allocations", static_cast<double>(fast.allocations), "count");
