@@ -51,19 +51,27 @@ constexpr std::size_t kNoNoise = ~std::size_t{0};
 
 }  // namespace
 
-// The loops of one instruction set, [Q - 1] for Q quads a sample.
+// Each lane's amplitude over the block: the envelope's level at the
+// start, its step per sample and the smoothed level, carried over.
+struct VoiceLanes::Amplitudes {
+  float now[kLanes] = {}, step[kLanes] = {}, smoothed[kLanes] = {};
+};
+
+// The loops of one instruction set, [Q - 1] for Q quads a sample. An
+// effect level given the amplitudes applies them after its effects.
 struct VoiceLanes::Kernels {
   void (*phase[2])(OscillatorLevel&, int n, float* out, float* wraps, bool writeWraps, bool keep);
   void (*mix[2])(const OscillatorLevel&, int n, const float* out, float* mix);
-  void (*filter[2])(EffectLevel&, int n, float* mix);
-  void (*distortion[2])(const EffectLevel&, int n, float* mix);
-  void (*filterAndDistortion[2])(EffectLevel&, int n, float* mix);
-  void (*amplify[2])(Voice* const* voices, int count, int n, float* mix);
+  void (*filter[2])(EffectLevel&, int n, float* mix, Amplitudes* amp);
+  void (*distortion[2])(const EffectLevel&, int n, float* mix, Amplitudes* amp);
+  void (*filterAndDistortion[2])(EffectLevel&, int n, float* mix, Amplitudes* amp);
+  void (*amplify[2])(Amplitudes& amp, int n, float* mix);
   void (*addLanes[2])(const float* y, int n, float* const* outs, int count);
 };
 
 namespace {
 using LaneKernels = VoiceLanes::Kernels;
+using AmplitudeLanes = VoiceLanes::Amplitudes;
 
 namespace sse2 {
 #define ORMEL_LANE_BLEND 0
@@ -138,16 +146,25 @@ void VoiceLanes::render(Voice* const* voices, float* const* outs, int count, boo
   stride_ = count > kQuad ? 2 * kQuad : kQuad;
   renderSteppedNoise(voices, count);
   renderOscillators(voices, count, writeWraps);
-  renderEffects(voices, count);
+  Amplitudes amp;
+  for (int l = 0; l < count; ++l) {
+    const Modulator& amplitude = *voices[l]->modulators.entries[0];
+    amp.now[l] = amplitude.value;
+    amp.step[l] = (amplitude.next - amp.now[l]) / static_cast<float>(n_);
+    amp.smoothed[l] = voices[l]->smoothedAmplitude;
+  }
   const int q = stride_ / kQuad - 1;
-  kernels_->amplify[q](voices, count, n_, mix_.data());
+  if (!renderEffects(voices, count, amp)) kernels_->amplify[q](amp, n_, mix_.data());
+  for (int l = 0; l < count; ++l) voices[l]->smoothedAmplitude = amp.smoothed[l];
   kernels_->addLanes[q](mix_.data(), n_, outs, count);
 }
 
 // The effect chains, effect e of every lane at a time: filters, clips and
 // soft shapers in the lanes, any other effect (the sine shaper) on its
-// lane alone.
-void VoiceLanes::renderEffects(Voice* const* voices, int count) {
+// lane alone. The last level's pass in the lanes applies the amplitudes
+// too; says whether there was one.
+bool VoiceLanes::renderEffects(Voice* const* voices, int count, Amplitudes& amp) {
+  bool amplified = false;
   std::size_t levels = 0;
   for (int l = 0; l < count; ++l) levels = std::max(levels, voices[l]->effects.size());
   for (std::size_t k = 0; k < levels; ++k) {
@@ -181,17 +198,20 @@ void VoiceLanes::renderEffects(Voice* const* voices, int count) {
     const bool anyDistortion = e.anyClip || e.anySoft;
     float* mix = mix_.data();
     const int q = stride_ / kQuad - 1;
+    Amplitudes* last = k + 1 == levels ? &amp : nullptr;
     if (e.anyFilter && anyDistortion) {
-      kernels_->filterAndDistortion[q](e, n_, mix);
+      kernels_->filterAndDistortion[q](e, n_, mix, last);
     } else if (e.anyFilter) {
-      kernels_->filter[q](e, n_, mix);
+      kernels_->filter[q](e, n_, mix, last);
     } else if (anyDistortion) {
-      kernels_->distortion[q](e, n_, mix);
+      kernels_->distortion[q](e, n_, mix, last);
     }
+    amplified = last && (e.anyFilter || anyDistortion);
     for (int l = 0; l < count; ++l) {
       if (e.filters[l]) e.filters[l]->low = e.low[l], e.filters[l]->band = e.band[l];
     }
   }
+  return amplified;
 }
 
 // The stepped-noise oscillators step one synth-wide counter, so they run

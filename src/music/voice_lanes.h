@@ -66,7 +66,8 @@ class VoiceLanes {
   // A set the CPU lacks falls back to SSE2.
   void useInstructions(LaneInstructions set);
   LaneInstructions instructions() const { return instructions_; }
-  struct Kernels;  // the loops of one set, in voice_lanes.cpp
+  struct Kernels;     // the loops of one set, in voice_lanes.cpp
+  struct Amplitudes;  // each lane's amplitude over a block
 
   void resize(int n);
   // Renders count (1..kLanes) prepared voices and adds each into its out.
@@ -79,7 +80,7 @@ class VoiceLanes {
  private:
   void renderSteppedNoise(Voice* const* voices, int count);
   void renderOscillators(Voice* const* voices, int count, bool writeWraps);
-  void renderEffects(Voice* const* voices, int count);
+  bool renderEffects(Voice* const* voices, int count, Amplitudes& amp);
   void deinterleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
   void interleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
 
