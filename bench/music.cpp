@@ -6,7 +6,11 @@
 // many times faster than real time each renders; for the default and the
 // scalar path the allocations made while rendering; for the default also
 // the synth's own load report ("synth: %f", percent of real time per
-// block) and the speed-up over the scalar path.
+// block) and the speed-up over the scalar path. The three renders take
+// turns for kRounds rounds and each keeps its fastest: on a shared machine
+// a burst of other work then slows one round of one path, not the only
+// render of one path.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -21,6 +25,7 @@
 namespace {
 
 constexpr std::uint32_t kOrderSteps = 33;
+constexpr int kRounds = 3;
 
 double gLoadSum = 0.0;
 std::uint64_t gLoadLines = 0;
@@ -36,6 +41,13 @@ struct Run {
   std::uint64_t allocations = 0;
   double realtimeFactor() const { return audioSeconds / renderSeconds; }
 };
+
+// The faster render, with the allocations of the one that made more.
+Run faster(const Run& a, const Run& b) {
+  Run run = a.renderSeconds <= b.renderSeconds ? a : b;
+  run.allocations = std::max(a.allocations, b.allocations);
+  return run;
+}
 
 Run renderSong(bool lanes, LaneInstructions set) {
   Run run;
@@ -66,12 +78,18 @@ Run renderOnThread(bool lanes, LaneInstructions set = VoiceLanes::bestInstructio
 }  // namespace
 
 ORMEL_BENCH(music) {
-  const Run scalar = renderOnThread(false);
-  const Run sse2 = renderOnThread(true, LaneInstructions::Sse2);
-  platform::setDebugSink(collectLoad);
-  const Run fast = renderOnThread(true);
-  platform::setDebugSink(nullptr);
-  if (fast.audioSeconds == 0.0) return;
+  Run scalar, sse2, fast;
+  for (int round = 0; round < kRounds; ++round) {
+    const Run s = renderOnThread(false);
+    const Run s2 = renderOnThread(true, LaneInstructions::Sse2);
+    platform::setDebugSink(collectLoad);
+    const Run f = renderOnThread(true);
+    platform::setDebugSink(nullptr);
+    if (f.audioSeconds == 0.0) return;
+    scalar = round ? faster(scalar, s) : s;
+    sse2 = round ? faster(sse2, s2) : s2;
+    fast = round ? faster(fast, f) : f;
+  }
 
   out.line("music_song_seconds", fast.audioSeconds, "s");
   out.line("music_render_seconds", fast.renderSeconds, "s");
