@@ -12,6 +12,7 @@ foreach(tool ormel-songc ormel-fontbake)
   add_executable(${tool} IMPORTED)
   set_property(TARGET ${tool} PROPERTY IMPORTED_LOCATION ${ORMEL_HOST_BIN}/${tool})
 endforeach()
+set(ORMEL_HOST_SONGC ${ORMEL_HOST_BIN}/ormel-songc CACHE FILEPATH "ormel-songc built for the build machine" FORCE)
 
 # The toolchain's C++ library lacks a few C++20 names; every file gets them.
 add_compile_options(-include ${CMAKE_SOURCE_DIR}/src/platform/web_std_compat.h)

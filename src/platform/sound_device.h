@@ -42,6 +42,23 @@ struct SoundLock {
   std::uint32_t size[2] = {0, 0};
 };
 
+// The parts of a ring of `size` bytes at `ring` that `bytes` (at most
+// `size`) from `offset` on cover: the backends that keep the ring in
+// memory of their own lock through it.
+inline SoundLock ringParts(std::uint8_t* ring, std::uint32_t size, std::uint32_t offset,
+                           std::uint32_t bytes) {
+  offset %= size;
+  const std::uint32_t first = bytes < size - offset ? bytes : size - offset;
+  SoundLock lock;
+  lock.part[0] = ring + offset;
+  lock.size[0] = first;
+  if (first < bytes) {
+    lock.part[1] = ring;
+    lock.size[1] = bytes - first;
+  }
+  return lock;
+}
+
 class SoundDevice {
  public:
   virtual ~SoundDevice() = default;

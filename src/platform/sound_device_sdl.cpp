@@ -59,15 +59,7 @@ class SdlSoundDevice : public SoundDevice {
     const std::uint32_t size = bufferSize();
     if (bytes > size) return false;
     SDL_LockAudioDevice(device_);
-    offset %= size;
-    const std::uint32_t first = std::min(bytes, size - offset);
-    *lock = SoundLock{};
-    lock->part[0] = buffer_.data() + offset;
-    lock->size[0] = first;
-    if (first < bytes) {
-      lock->part[1] = buffer_.data();
-      lock->size[1] = bytes - first;
-    }
+    *lock = ringParts(buffer_.data(), size, offset, bytes);
     return true;
   }
   void unlock(const SoundLock&) override { SDL_UnlockAudioDevice(device_); }

@@ -102,15 +102,7 @@ bool VirtualSoundDevice::lock(std::uint32_t offset, std::uint32_t bytes, SoundLo
     state_->mutex.unlock();
     return false;
   }
-  offset %= size_;
-  const std::uint32_t first = std::min(bytes, size_ - offset);
-  *lock = SoundLock{};
-  lock->part[0] = state_->buffer.data() + offset;
-  lock->size[0] = first;
-  if (first < bytes) {
-    lock->part[1] = state_->buffer.data();
-    lock->size[1] = bytes - first;
-  }
+  *lock = ringParts(state_->buffer.data(), size_, offset, bytes);
   return true;
 }
 

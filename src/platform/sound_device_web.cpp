@@ -14,7 +14,6 @@
 // that tap only.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -101,15 +100,7 @@ class WebSoundDevice : public SoundDevice {
   bool lock(std::uint32_t offset, std::uint32_t bytes, SoundLock* lock) override {
     const std::uint32_t size = bufferSize();
     if (bytes > size) return false;
-    offset %= size;
-    const std::uint32_t first = std::min(bytes, size - offset);
-    *lock = SoundLock{};
-    lock->part[0] = buffer_.data() + offset;
-    lock->size[0] = first;
-    if (first < bytes) {
-      lock->part[1] = buffer_.data();
-      lock->size[1] = bytes - first;
-    }
+    *lock = ringParts(buffer_.data(), size, offset, bytes);
     return true;
   }
   void unlock(const SoundLock&) override {}
