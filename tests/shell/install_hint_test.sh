@@ -6,7 +6,9 @@
 # Run as root, it drops to the unprivileged user nobody for the check.
 set -u
 source_dir=$1
-work=$(mktemp -d)
+# The unprivileged user must reach the folder, which the build tree (under a
+# home folder, say) may not allow: it goes to /tmp and is removed at exit.
+work=$(mktemp -d /tmp/ormel-install-hint.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/.ci"
 cp "$source_dir/.ci/common.sh" "$work/.ci/"
