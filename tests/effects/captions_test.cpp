@@ -10,6 +10,7 @@
 
 #include "effects/font_context.h"
 #include "effects/text3d.h"
+#include "support/golden_image.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ WindowPoint project(float x, float y) {
 // The ink of a line of lower-case letters and spaces on the caption
 // baseline lies within its advance and between the descender and the
 // ascender of the face (in em).
+#ifdef ORMEL_FREETYPE_OUTLINES
+constexpr bool kFreeTypeOutlines = true;
+#else
+constexpr bool kFreeTypeOutlines = false;
+#endif
 constexpr float kDescender = -0.22f;
 constexpr float kAscender = 0.75f;
 constexpr float kBaseline = -5.5f;
@@ -60,9 +66,17 @@ void expectStateLeftByCaption() {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(left[i], expected[i], 1e-6f) << i;
 }
 
-// FNV-1a over the red channel: pins the lettering to the frames that were
-// looked at (test-output/caption-*.png). A change here means new pictures
-// to review: a different face, flattening or tessellation.
+// FNV-1a over the red channel: pins the lettering of FreeType's outlines
+// to the frames that were looked at (golden/captions/). A change here means
+// new pictures to review: a different face, flattening or tessellation.
+// The window system's outlines (Windows) give the same pictures up to the
+// edges of the glyphs: there only the pictures' tolerance holds.
+const ormel_test::GoldenSet kCaptionPictures{"tests/effects/golden/captions"};
+
+::testing::AssertionResult matchesReviewedFrame(const std::string& name) {
+  return ormel_test::matchesGolden(kCaptionPictures, name, kWidth, kHeight, frameTopFirst());
+}
+
 std::uint32_t frameChecksum() {
   std::uint32_t hash = 2166136261u;
   for (unsigned char v : grabRed()) hash = (hash ^ v) * 16777619u;
@@ -99,8 +113,10 @@ TEST_F(CaptionsTest, FadedCaptionsLightOnlyTheirStrip) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     caption.draw(0.0f);
     expectStateLeftByCaption();
-    saveFrame("caption-" + std::string(caption.name));
-    EXPECT_EQ(frameChecksum(), caption.checksum);
+    EXPECT_TRUE(matchesReviewedFrame("caption-" + std::string(caption.name)));
+    if (kFreeTypeOutlines) {
+      EXPECT_EQ(frameChecksum(), caption.checksum);
+    }
 
     const float advance = Text3D::advance(caption.text);
     const float start = caption.x + advance / 4.0f;
@@ -138,8 +154,10 @@ TEST_F(CaptionsTest, EndOfIntroPulsesWithTime) {
   }
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   drawCaptionEndOfIntro(0.7853982f);
-  saveFrame("caption-end-of-intro");
-  EXPECT_EQ(frameChecksum(), 643354299u);
+  EXPECT_TRUE(matchesReviewedFrame("caption-end-of-intro"));
+  if (kFreeTypeOutlines) {
+    EXPECT_EQ(frameChecksum(), 643354299u);
+  }
   const float advance = Text3D::advance("end of intro");
   const WindowPoint low = project(1.0f + advance / 4.0f, kBaseline + kDescender);
   const WindowPoint high = project(1.0f + advance * 1.25f, kBaseline + kAscender);

@@ -1,13 +1,13 @@
 #include "effects/font_context.h"
 
 #include <GL/gl.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "support/gl_context.h"
+#include "support/golden_image.h"
 
 void FontContextTest::SetUp() {
   static ormel_test::GlContext context(kWidth, kHeight);
@@ -58,21 +58,18 @@ LitArea litArea(int x0, int y0, int x1, int y1) {
   return area;
 }
 
+std::vector<unsigned char> frameTopFirst() {
+  const std::vector<unsigned char> rgb = ormel_test::readBackBufferRgb(0, 0, kWidth, kHeight);
+  // GL reads the bottom row first; pictures start at the top.
+  const std::size_t stride = static_cast<std::size_t>(kWidth) * 3;
+  std::vector<unsigned char> topFirst(rgb.size());
+  for (int y = 0; y < kHeight; ++y)
+    std::copy_n(rgb.data() + stride * (kHeight - 1 - y), stride, topFirst.data() + stride * y);
+  return topFirst;
+}
+
 void saveFrame(const std::string& name) {
-  const int w = kWidth, h = kHeight;
-  const std::vector<unsigned char> rgb = ormel_test::readBackBufferRgb(0, 0, w, h);
   std::filesystem::create_directories("test-output");
   const std::string path = "test-output/" + name + ".png";
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, file);
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = h - 1; y >= 0; --y) png_write_row(png, rgb.data() + static_cast<std::size_t>(y) * w * 3);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
+  ASSERT_TRUE(ormel_test::writePngRgb(path, kWidth, kHeight, frameTopFirst())) << path;
 }

@@ -27,6 +27,8 @@ class FontContextTest : public ::testing::Test {
 // Back-buffer luminance (the red channel), kWidth x kHeight, bottom row first.
 std::vector<unsigned char> grabRed();
 // Writes the back buffer to <build dir>/test-output/<name>.png for review.
+// The back buffer as RGB rows, top row first.
+std::vector<unsigned char> frameTopFirst();
 void saveFrame(const std::string& name);
 
 // Lit pixels of the back buffer (any channel above zero).

@@ -50,7 +50,6 @@ Picture readRenderTarget() {
 }
 
 TEST(TravellingCubesGolden, EffectTwoAfterThreeSeconds) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);  // the show needs no sound here
   FrameGrabRequest request;
   request.framesPerSecond = kFramesPerSecond;
   request.frames = {kFrameAtThreeSeconds};

@@ -19,6 +19,9 @@
 #               past memories with its caption), grabbed from the show on
 #               the virtual backend of both builds (frame_at), agree within
 #               the tolerance of the golden pictures
+#   tools       ormel-dump.exe and ormel-songwav.exe write the same texture
+#               bytes, meshes and soundtrack as the Linux tools, and a PNG
+#               beside every texture
 # The cases run side by side. Prints one line per case; status 1 if any failed.
 set -u
 win_build=$(cd "$1" && pwd)
@@ -106,6 +109,32 @@ run_case() {
     return
   fi
 
+  if [ "$name" = tools ]; then
+    mkdir -p "$dir/linux" "$dir/windows"
+    local tool
+    for tool in textures meshes; do
+      "$linux_build/bin/ormel-dump" "$tool" "$dir/linux" >>"$dir/demo.out" 2>&1 || fail "the Linux dump of $tool failed"
+      (cd "$dir" && wine "$win_build/bin/ormel-dump.exe" "$tool" windows) >>"$dir/demo.out" 2>&1 ||
+        fail "ormel-dump.exe $tool failed"
+    done
+    "$linux_build/bin/ormel-songwav" "$dir/linux/song.wav" --ticks 500 >>"$dir/demo.out" 2>&1 ||
+      fail "ormel-songwav failed"
+    (cd "$dir" && wine "$win_build/bin/ormel-songwav.exe" windows/song.wav --ticks 500) >>"$dir/demo.out" 2>&1 ||
+      fail "ormel-songwav.exe failed"
+    local file base count=0
+    for file in "$dir"/linux/*.rgba "$dir"/linux/*.obj "$dir"/linux/song.wav; do
+      base=$(basename "$file")
+      cmp -s "$file" "$dir/windows/$base" || fail "$base differs from the Linux tool's"
+      count=$((count + 1))
+    done
+    for file in "$dir"/linux/*.rgba; do
+      base=$(basename "$file" .rgba)
+      [ -s "$dir/windows/$base.png" ] || fail "no $base.png from ormel-dump.exe"
+    done
+    echo "ok   $name: ormel-dump.exe and ormel-songwav.exe wrote the Linux tools' $count files byte for byte"
+    return
+  fi
+
   wine "$exe" >"$dir/demo.out" 2>&1 &
   demo_pid=$!
 
@@ -169,7 +198,7 @@ run_case() {
 }
 
 pids=()
-for name in fullscreen windowed frames; do
+for name in fullscreen windowed frames tools; do
   ( run_case "$name" ) &
   pids+=($!)
 done

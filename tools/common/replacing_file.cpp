@@ -1,13 +1,27 @@
 #include "replacing_file.h"
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>  // _commit, the C runtime's fsync
+#endif
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
 std::string reason(const std::string& path, int error) { return path + ": " + std::strerror(error); }
+
+// The data on the disk, not only in the system's cache.
+int writeOut(std::FILE* file) {
+#ifdef _WIN32
+  return _commit(_fileno(file));
+#else
+  return fsync(fileno(file));
+#endif
+}
 
 }  // namespace
 
@@ -35,12 +49,20 @@ bool ReplacingFile::commit(std::string* error) {
   // the file system writes the data out.
   int failure = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_)) failure = errno ? errno : EIO;
-  if (!failure && fsync(fileno(file_)) != 0) failure = errno;
+  if (!failure && writeOut(file_) != 0) failure = errno;
   if (std::fclose(file_) != 0 && !failure) failure = errno;
   file_ = nullptr;
-  if (!failure && std::rename(work_.c_str(), path_.c_str()) != 0) failure = errno;
   if (failure) {
     *error = reason(path_, failure);
+    discard();
+    return false;
+  }
+  // std::filesystem's rename replaces an existing file on Windows too,
+  // where the C library's refuses.
+  std::error_code renamed;
+  std::filesystem::rename(work_, path_, renamed);
+  if (renamed) {
+    *error = path_ + ": " + renamed.message();
     discard();
     return false;
   }
