@@ -35,4 +35,9 @@ class ProgressWindow {
   virtual void pumpMessages() = 0;
 };
 
+// The platform's own window, which open() gives when no opener is set;
+// each backend defines it (none where a platform has no second window).
+std::unique_ptr<ProgressWindow> openNativeProgressWindow(const char* windowClass, const char* title,
+                                                         int width, int height);
+
 }  // namespace platform

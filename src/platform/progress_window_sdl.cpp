@@ -1,6 +1,5 @@
 #include <SDL.h>
 
-#include <atomic>
 
 #include "platform/progress_window.h"
 
@@ -72,15 +71,10 @@ class SdlProgressWindow : public ProgressWindow {
   int percent_ = 0;
 };
 
-std::atomic<ProgressWindow::Opener> gOpener{nullptr};
-
 }  // namespace
 
-void ProgressWindow::setOpener(Opener opener) { gOpener = opener; }
-
-std::unique_ptr<ProgressWindow> ProgressWindow::open(const char* windowClass, const char* title, int width,
-                                                     int height) {
-  if (Opener opener = gOpener.load()) return opener(windowClass, title, width, height);
+std::unique_ptr<ProgressWindow> openNativeProgressWindow(const char* windowClass, const char* title, int width,
+                                                         int height) {
   auto window = std::make_unique<SdlProgressWindow>();
   if (!window->create(windowClass, title, width, height)) return nullptr;
   return window;

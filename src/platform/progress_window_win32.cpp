@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <atomic>
 
 #include "platform/progress_window.h"
 
@@ -103,15 +102,10 @@ class Win32ProgressWindow : public ProgressWindow {
   int percent_ = 0;
 };
 
-std::atomic<ProgressWindow::Opener> gOpener{nullptr};
-
 }  // namespace
 
-void ProgressWindow::setOpener(Opener opener) { gOpener = opener; }
-
-std::unique_ptr<ProgressWindow> ProgressWindow::open(const char* windowClass, const char* title, int width,
-                                                     int height) {
-  if (Opener opener = gOpener.load()) return opener(windowClass, title, width, height);
+std::unique_ptr<ProgressWindow> openNativeProgressWindow(const char* windowClass, const char* title, int width,
+                                                         int height) {
   auto window = std::make_unique<Win32ProgressWindow>();
   if (!window->create(windowClass, title, width, height)) return nullptr;
   return window;
