@@ -1,7 +1,6 @@
 #include "capture.h"
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,8 +8,9 @@
 #include "capture_music.h"
 #include "capture_output.h"
 #include "ffmpeg_process.h"
+#include "frame_writer.h"
 #include "image_sound_files.h"
-#include "png_frame_writer.h"
+#include "png_file.h"
 #include "progress_display.h"
 #include "shell/frame_grab.h"
 
@@ -21,6 +21,9 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kInterrupted = 130;
 constexpr int kLastOrderStep = 32;
+// Frames held for the encoder while it catches up with a burst of cheap
+// frames (0.9 MB each at 640 x 480).
+constexpr int kVideoSlots = 8;
 
 // H.264 at a near-transparent quality, at the preset that keeps up with
 // the show (a slower one gives no smaller files of these pictures); VP9 in constant-quality mode at a
@@ -137,8 +140,18 @@ int runCapture(const CaptureOptions& asked) {
 
   // Frames are encoded while the next ones are drawn; a failed write ends
   // the show at the next frame.
-  std::unique_ptr<PngFrameWriter> frameWriter;
-  if (!video) frameWriter = std::make_unique<PngFrameWriter>(output.workDirectory());
+  const FrameWriter::Write toEncoder = [&encoder](const FrameWriter::Frame& f, std::string* e) {
+    if (encoder.write(f.rgb.data(), f.rgb.size())) return true;
+    *e = "ffmpeg stopped taking frames";
+    return false;
+  };
+  const FrameWriter::Write toPngFile = [&output](const FrameWriter::Frame& f, std::string* e) {
+    return writePngRgb(output.workDirectory() + "/" + CaptureOutput::frameName(f.frame), f.width, f.height,
+                       f.rgb.data(), e, PngEncoding::Fast);
+  };
+  // One worker feeds the encoder, so the frames reach it in order.
+  FrameWriter frameWriter(video ? 1 : FrameWriter::pngWorkers(), video ? kVideoSlots : 0,
+                          video ? toEncoder : toPngFile);
 
   FrameGrabRequest request;
   request.width = options.width;
@@ -152,12 +165,8 @@ int runCapture(const CaptureOptions& asked) {
   else
     request.everyFrameFrom = static_cast<int>(first);
   request.onFrame = [&](const GrabbedFrame& frame) {
-    bool ok = true;
-    if (video) {
-      ok = encoder.write(frame.rgb.data(), frame.rgb.size());
-      if (!ok) frameError = "ffmpeg stopped taking frames";
-    } else {
-      ok = frameWriter->submit(frame);
+    const bool ok = frameWriter.submit(frame);
+    if (!video) {
       char line[64];
       std::snprintf(line, sizeof line, "%d %.6f %d\n", frame.frame,
                     static_cast<double>(frame.frame) / options.framesPerSecond, frame.effectIndex);
@@ -172,7 +181,7 @@ int runCapture(const CaptureOptions& asked) {
   int status = 0;
   grabFrames(request, &status);
   music.finish();
-  if (frameWriter) frameWriter->finish(&frameError);
+  frameWriter.finish(&frameError);
   bar.finish();
 
   if (status != 0) return fail("the hidden GL window could not be opened (no GL context on this display or offscreen)");
