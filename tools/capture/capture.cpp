@@ -120,7 +120,11 @@ int runCapture(const CaptureOptions& asked) {
                      end >= 0 ? CaptureMusic::sampleFrameOf(end, fps) : CaptureMusic::kNoEnd,
                      [&wav](const std::uint8_t* bytes, std::size_t size) { wav.append(bytes, size); });
   if (!music.songLoaded()) return fail("the embedded song cannot be played");
-  music.preRender(progress);
+  // The show stops after the last frame kept.
+  const double lastSecond = chosenFrames ? static_cast<double>(chosen.back() + 1) / fps
+                            : end >= 0   ? static_cast<double>(end) / fps
+                                         : -1.0;
+  music.preRender(progress, lastSecond);
   if (gCaptureInterrupted) {
     fail("interrupted; nothing was kept");
     return kInterrupted;

@@ -37,8 +37,10 @@ class CaptureMusic {
   ~CaptureMusic();
 
   // Renders the song into the player's store, on a thread of its own as
-  // the music always runs; with progress, a bar on standard error.
-  void preRender(bool progress);
+  // the music always runs; with progress, a bar on standard error. A
+  // capture that ends after `seconds` needs only the order steps played
+  // by then (the lead included); a negative value renders the whole song.
+  void preRender(bool progress, double seconds = -1.0);
   // Starts playback, where the show would start its player.
   void start();
   // After the frame has ended: the device plays one more frame of sound,
