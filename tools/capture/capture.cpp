@@ -42,17 +42,31 @@ std::vector<std::string> videoEncodeArgs(const CaptureOptions& o, const std::str
   return args;
 }
 
-// The pictures as they are, the sound encoded beside them; no metadata
-// that would differ from one run to the next.
+// The sound as the show plays it, encoded while the pictures are drawn:
+// AAC beside H.264 (in an mp4 of its own, the one container that keeps
+// the encoder's delay through a copy), Opus beside VP9.
+std::vector<std::string> soundEncodeArgs(const CaptureOptions& o, const std::string& out) {
+  std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "s16le",
+                                   "-ar", "44100", "-ac", "2", "-i", "pipe:0", "-vn"};
+  if (o.format == CaptureFormat::Mp4)
+    args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-f", "mp4"});
+  else
+    args.insert(args.end(), {"-c:a", "libopus", "-b:a", "160k", "-f", "nut"});
+  args.insert(args.end(), {"-map_metadata", "-1", "-fflags", "+bitexact", "-flags:a", "+bitexact", out});
+  return args;
+}
+
+// The pictures and the sound as they are, put together; no metadata that
+// would differ from one run to the next.
 std::vector<std::string> muxArgs(const CaptureOptions& o, const std::string& video, const std::string& sound,
                                  const std::string& out) {
   std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", video, "-i", sound,
-                                   "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"};
+                                   "-map", "0:v:0", "-map", "1:a:0", "-c", "copy"};
   if (o.format == CaptureFormat::Mp4)
-    args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
+    args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
   else
-    args.insert(args.end(), {"-c:a", "libopus", "-b:a", "160k", "-f", "webm"});
-  args.insert(args.end(), {"-map_metadata", "-1", "-fflags", "+bitexact", "-flags:a", "+bitexact", out});
+    args.insert(args.end(), {"-f", "webm"});
+  args.insert(args.end(), {"-map_metadata", "-1", "-fflags", "+bitexact", out});
   return args;
 }
 
@@ -108,17 +122,26 @@ int runCapture(const CaptureOptions& asked) {
   std::sort(chosen.begin(), chosen.end());
   chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
 
+  // The sound goes to a WAV beside the frames, or to its own encoder.
   WavFile wav;
+  FfmpegProcess soundEncoder;
+  std::string soundError;
+  std::uint64_t soundBytes = 0;
   const bool withSound = !chosenFrames;
-  if (withSound) {
-    const std::string wavPath =
-        video ? output.soundPart() : output.workDirectory() + "/" + CaptureOutput::kSoundName;
-    if (!wav.open(wavPath, &why)) return fail(why);
-  }
+  if (withSound && !video && !wav.open(output.workDirectory() + "/" + CaptureOutput::kSoundName, &why))
+    return fail(why);
+  if (withSound && video && !soundEncoder.start(ffmpeg, soundEncodeArgs(options, output.soundPart()), &why))
+    return fail(why);
   const int fps = options.framesPerSecond;
   CaptureMusic music(fps, withSound ? CaptureMusic::sampleFrameOf(first, fps) : CaptureMusic::kNoEnd,
                      end >= 0 ? CaptureMusic::sampleFrameOf(end, fps) : CaptureMusic::kNoEnd,
-                     [&wav](const std::uint8_t* bytes, std::size_t size) { wav.append(bytes, size); });
+                     [&](const std::uint8_t* bytes, std::size_t size) {
+                       soundBytes += size;
+                       if (!video)
+                         wav.append(bytes, size);
+                       else if (soundError.empty() && !soundEncoder.write(bytes, size))
+                         soundError = "ffmpeg stopped taking the sound";
+                     });
   if (!music.songLoaded()) return fail("the embedded song cannot be played");
   // The show stops after the last frame kept.
   const double lastSecond = chosenFrames ? static_cast<double>(chosen.back() + 1) / fps
@@ -178,7 +201,7 @@ int runCapture(const CaptureOptions& asked) {
     }
     if (ok) ++written;
     bar.frameDone();
-    return ok && !gCaptureInterrupted && (end < 0 || frame.frame + 1 < end);
+    return ok && soundError.empty() && !gCaptureInterrupted && (end < 0 || frame.frame + 1 < end);
   };
   if (progress) std::fprintf(stderr, "Building the show and running it at %dx%d, %d fps\n", options.width,
                              options.height, options.framesPerSecond);
@@ -194,11 +217,12 @@ int runCapture(const CaptureOptions& asked) {
     return kInterrupted;
   }
   if (!frameError.empty()) return fail(frameError);
+  if (!soundError.empty()) return fail(soundError);
   if (written == 0) return fail("the show ended before the first frame to keep");
-  if (withSound && !wav.close(&why)) return fail(why);
+  if (withSound && !video && !wav.close(&why)) return fail(why);
 
   if (video) {
-    if (!encoder.finish(&why)) return fail(why);
+    if (!soundEncoder.finish(&why) || !encoder.finish(&why)) return fail(why);
     if (!runProgram(ffmpeg, muxArgs(options, output.videoPart(), output.soundPart(), output.resultPart()), &why))
       return fail(why);
   } else {
@@ -211,7 +235,7 @@ int runCapture(const CaptureOptions& asked) {
   std::string what = (chosenFrames ? std::to_string(written) + " chosen frames"
                                     : describeSpan(written, options.framesPerSecond)) +
                      ", " + std::to_string(options.width) + "x" + std::to_string(options.height);
-  if (withSound) what += ", with " + std::to_string(wav.frames()) + " sound frames";
+  if (withSound) what += ", with " + std::to_string(soundBytes / platform::kSoundFrameBytes) + " sound frames";
   if (!chosenFrames && end >= 0 && first + written < end) what += " (the show ended before --to)";
   std::fprintf(stderr, "Wrote %s: %s\n", options.out.c_str(), what.c_str());
   return 0;
