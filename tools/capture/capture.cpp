@@ -147,11 +147,9 @@ int runCapture(const CaptureOptions& asked) {
   const double lastSecond = chosenFrames ? static_cast<double>(chosen.back() + 1) / fps
                             : end >= 0   ? static_cast<double>(end) / fps
                                          : -1.0;
-  music.preRender(progress, lastSecond);
-  if (gCaptureInterrupted) {
-    fail("interrupted; nothing was kept");
-    return kInterrupted;
-  }
+  if (progress) std::fprintf(stderr, "Building the show and running it at %dx%d, %d fps\n", options.width,
+                             options.height, options.framesPerSecond);
+  music.startPreRender(progress, lastSecond);
 
   FfmpegProcess encoder;
   if (video && !encoder.start(ffmpeg, videoEncodeArgs(options, output.videoPart()), &why)) return fail(why);
@@ -203,8 +201,6 @@ int runCapture(const CaptureOptions& asked) {
     bar.frameDone();
     return ok && soundError.empty() && !gCaptureInterrupted && (end < 0 || frame.frame + 1 < end);
   };
-  if (progress) std::fprintf(stderr, "Building the show and running it at %dx%d, %d fps\n", options.width,
-                             options.height, options.framesPerSecond);
   int status = 0;
   grabFrames(request, &status);
   music.finish();

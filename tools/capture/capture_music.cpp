@@ -17,9 +17,12 @@ CaptureMusic::CaptureMusic(int framesPerSecond, std::uint64_t keepFrom, std::uin
   player_ = MusicPlayer::create(embeddedSongData(), embeddedSongSize(), std::move(device), false);
 }
 
-CaptureMusic::~CaptureMusic() { player_->destroy(); }
+CaptureMusic::~CaptureMusic() {
+  finishPreRender();
+  player_->destroy();
+}
 
-void CaptureMusic::preRender(bool progress, double seconds) {
+void CaptureMusic::startPreRender(bool progress, double seconds) {
   // The device takes the lead ahead of what is heard; one more step covers
   // the tick being played when the capture stops.
   std::uint32_t endOrder = kPreRenderEndOrder;
@@ -31,16 +34,20 @@ void CaptureMusic::preRender(bool progress, double seconds) {
   if (progress) platform::ProgressWindow::setOpener(openTerminalPreRenderBar);
   // A thread of its own starts the synthesizer's random modulators from the
   // same state as the streaming thread of a realtime run.
-  platform::Thread renderer;
-  renderer.start([this, progress, endOrder] {
+  preRenderer_.start([this, progress, endOrder] {
     player_->streamer().preRender(player_->song(), 0, endOrder, progress,
                                   MusicPlayer::kPreRenderMaxBlocks);
   });
-  renderer.join();
+}
+
+void CaptureMusic::finishPreRender() {
+  if (!preRenderer_.running()) return;
+  preRenderer_.join();
   platform::ProgressWindow::setOpener(nullptr);
 }
 
 void CaptureMusic::start() {
+  finishPreRender();
   player_->streamer().play(player_->song(), 0, SoundStreamer::Streaming::Manual);
   // The streaming thread's first pass comes at once and fills the lead.
   player_->streamer().servicePass();
