@@ -209,6 +209,14 @@ TEST(CaptureSpan, FramesAndSoundAreExactRepeatableAndCutFromTheOneShow) {
   EXPECT_EQ(names(later).size(), 5u + 2u);
   for (int f = 5; f < 10; ++f) EXPECT_TRUE(readFile(later / frameName(f)) == first.at(frameName(f))) << f;
   EXPECT_TRUE(wavSamples(later / "soundtrack.wav") == sound.substr(44100 * 4)) << "the later sound is not the second half";
+
+  // A span that ends in the song's second order step: the music rendered
+  // for a short capture still reaches past its end.
+  const fs::path second = dir / "second";
+  run = capture({"--fps", "5", "--size", "16x12", "--from", "3", "--to", "4", second});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(wavSamples(second / "soundtrack.wav") == songStart(4 * 44100).substr(3 * 44100 * 4))
+      << "the sound of a span across an order step is not the song";
 }
 
 // The whole show at 2 fps: each effect first appears on the frame after

@@ -1,7 +1,6 @@
 #include "capture.h"
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,8 +8,9 @@
 #include "capture_music.h"
 #include "capture_output.h"
 #include "ffmpeg_process.h"
+#include "frame_writer.h"
 #include "image_sound_files.h"
-#include "png_frame_writer.h"
+#include "png_file.h"
 #include "progress_display.h"
 #include "shell/frame_grab.h"
 
@@ -21,6 +21,9 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kInterrupted = 130;
 constexpr int kLastOrderStep = 32;
+// Frames held for the encoder while it catches up with a burst of cheap
+// frames (0.9 MB each at 640 x 480).
+constexpr int kVideoSlots = 8;
 
 // H.264 at a near-transparent quality, at the preset that keeps up with
 // the show (a slower one gives no smaller files of these pictures); VP9 in constant-quality mode at a
@@ -39,17 +42,31 @@ std::vector<std::string> videoEncodeArgs(const CaptureOptions& o, const std::str
   return args;
 }
 
-// The pictures as they are, the sound encoded beside them; no metadata
-// that would differ from one run to the next.
+// The sound as the show plays it, encoded while the pictures are drawn:
+// AAC beside H.264 (in an mp4 of its own, the one container that keeps
+// the encoder's delay through a copy), Opus beside VP9.
+std::vector<std::string> soundEncodeArgs(const CaptureOptions& o, const std::string& out) {
+  std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "s16le",
+                                   "-ar", "44100", "-ac", "2", "-i", "pipe:0", "-vn"};
+  if (o.format == CaptureFormat::Mp4)
+    args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-f", "mp4"});
+  else
+    args.insert(args.end(), {"-c:a", "libopus", "-b:a", "160k", "-f", "nut"});
+  args.insert(args.end(), {"-map_metadata", "-1", "-fflags", "+bitexact", "-flags:a", "+bitexact", out});
+  return args;
+}
+
+// The pictures and the sound as they are, put together; no metadata that
+// would differ from one run to the next.
 std::vector<std::string> muxArgs(const CaptureOptions& o, const std::string& video, const std::string& sound,
                                  const std::string& out) {
   std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", video, "-i", sound,
-                                   "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"};
+                                   "-map", "0:v:0", "-map", "1:a:0", "-c", "copy"};
   if (o.format == CaptureFormat::Mp4)
-    args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"});
+    args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
   else
-    args.insert(args.end(), {"-c:a", "libopus", "-b:a", "160k", "-f", "webm"});
-  args.insert(args.end(), {"-map_metadata", "-1", "-fflags", "+bitexact", "-flags:a", "+bitexact", out});
+    args.insert(args.end(), {"-f", "webm"});
+  args.insert(args.end(), {"-map_metadata", "-1", "-fflags", "+bitexact", out});
   return args;
 }
 
@@ -105,23 +122,34 @@ int runCapture(const CaptureOptions& asked) {
   std::sort(chosen.begin(), chosen.end());
   chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
 
+  // The sound goes to a WAV beside the frames, or to its own encoder.
   WavFile wav;
+  FfmpegProcess soundEncoder;
+  std::string soundError;
+  std::uint64_t soundBytes = 0;
   const bool withSound = !chosenFrames;
-  if (withSound) {
-    const std::string wavPath =
-        video ? output.soundPart() : output.workDirectory() + "/" + CaptureOutput::kSoundName;
-    if (!wav.open(wavPath, &why)) return fail(why);
-  }
+  if (withSound && !video && !wav.open(output.workDirectory() + "/" + CaptureOutput::kSoundName, &why))
+    return fail(why);
+  if (withSound && video && !soundEncoder.start(ffmpeg, soundEncodeArgs(options, output.soundPart()), &why))
+    return fail(why);
   const int fps = options.framesPerSecond;
   CaptureMusic music(fps, withSound ? CaptureMusic::sampleFrameOf(first, fps) : CaptureMusic::kNoEnd,
                      end >= 0 ? CaptureMusic::sampleFrameOf(end, fps) : CaptureMusic::kNoEnd,
-                     [&wav](const std::uint8_t* bytes, std::size_t size) { wav.append(bytes, size); });
+                     [&](const std::uint8_t* bytes, std::size_t size) {
+                       soundBytes += size;
+                       if (!video)
+                         wav.append(bytes, size);
+                       else if (soundError.empty() && !soundEncoder.write(bytes, size))
+                         soundError = "ffmpeg stopped taking the sound";
+                     });
   if (!music.songLoaded()) return fail("the embedded song cannot be played");
-  music.preRender(progress);
-  if (gCaptureInterrupted) {
-    fail("interrupted; nothing was kept");
-    return kInterrupted;
-  }
+  // The show stops after the last frame kept.
+  const double lastSecond = chosenFrames ? static_cast<double>(chosen.back() + 1) / fps
+                            : end >= 0   ? static_cast<double>(end) / fps
+                                         : -1.0;
+  if (progress) std::fprintf(stderr, "Building the show and running it at %dx%d, %d fps\n", options.width,
+                             options.height, options.framesPerSecond);
+  music.startPreRender(progress, lastSecond);
 
   FfmpegProcess encoder;
   if (video && !encoder.start(ffmpeg, videoEncodeArgs(options, output.videoPart()), &why)) return fail(why);
@@ -137,8 +165,18 @@ int runCapture(const CaptureOptions& asked) {
 
   // Frames are encoded while the next ones are drawn; a failed write ends
   // the show at the next frame.
-  std::unique_ptr<PngFrameWriter> frameWriter;
-  if (!video) frameWriter = std::make_unique<PngFrameWriter>(output.workDirectory());
+  const FrameWriter::Write toEncoder = [&encoder](const FrameWriter::Frame& f, std::string* e) {
+    if (encoder.write(f.rgb.data(), f.rgb.size())) return true;
+    *e = "ffmpeg stopped taking frames";
+    return false;
+  };
+  const FrameWriter::Write toPngFile = [&output](const FrameWriter::Frame& f, std::string* e) {
+    return writePngRgb(output.workDirectory() + "/" + CaptureOutput::frameName(f.frame), f.width, f.height,
+                       f.rgb.data(), e, PngEncoding::Fast);
+  };
+  // One worker feeds the encoder, so the frames reach it in order.
+  FrameWriter frameWriter(video ? 1 : FrameWriter::pngWorkers(), video ? kVideoSlots : 0,
+                          video ? toEncoder : toPngFile);
 
   FrameGrabRequest request;
   request.width = options.width;
@@ -152,12 +190,8 @@ int runCapture(const CaptureOptions& asked) {
   else
     request.everyFrameFrom = static_cast<int>(first);
   request.onFrame = [&](const GrabbedFrame& frame) {
-    bool ok = true;
-    if (video) {
-      ok = encoder.write(frame.rgb.data(), frame.rgb.size());
-      if (!ok) frameError = "ffmpeg stopped taking frames";
-    } else {
-      ok = frameWriter->submit(frame);
+    const bool ok = frameWriter.submit(frame);
+    if (!video) {
       char line[64];
       std::snprintf(line, sizeof line, "%d %.6f %d\n", frame.frame,
                     static_cast<double>(frame.frame) / options.framesPerSecond, frame.effectIndex);
@@ -165,14 +199,12 @@ int runCapture(const CaptureOptions& asked) {
     }
     if (ok) ++written;
     bar.frameDone();
-    return ok && !gCaptureInterrupted && (end < 0 || frame.frame + 1 < end);
+    return ok && soundError.empty() && !gCaptureInterrupted && (end < 0 || frame.frame + 1 < end);
   };
-  if (progress) std::fprintf(stderr, "Building the show and running it at %dx%d, %d fps\n", options.width,
-                             options.height, options.framesPerSecond);
   int status = 0;
   grabFrames(request, &status);
   music.finish();
-  if (frameWriter) frameWriter->finish(&frameError);
+  frameWriter.finish(&frameError);
   bar.finish();
 
   if (status != 0) return fail("the hidden GL window could not be opened (no GL context on this display or offscreen)");
@@ -181,11 +213,12 @@ int runCapture(const CaptureOptions& asked) {
     return kInterrupted;
   }
   if (!frameError.empty()) return fail(frameError);
+  if (!soundError.empty()) return fail(soundError);
   if (written == 0) return fail("the show ended before the first frame to keep");
-  if (withSound && !wav.close(&why)) return fail(why);
+  if (withSound && !video && !wav.close(&why)) return fail(why);
 
   if (video) {
-    if (!encoder.finish(&why)) return fail(why);
+    if (!soundEncoder.finish(&why) || !encoder.finish(&why)) return fail(why);
     if (!runProgram(ffmpeg, muxArgs(options, output.videoPart(), output.soundPart(), output.resultPart()), &why))
       return fail(why);
   } else {
@@ -198,7 +231,7 @@ int runCapture(const CaptureOptions& asked) {
   std::string what = (chosenFrames ? std::to_string(written) + " chosen frames"
                                     : describeSpan(written, options.framesPerSecond)) +
                      ", " + std::to_string(options.width) + "x" + std::to_string(options.height);
-  if (withSound) what += ", with " + std::to_string(wav.frames()) + " sound frames";
+  if (withSound) what += ", with " + std::to_string(soundBytes / platform::kSoundFrameBytes) + " sound frames";
   if (!chosenFrames && end >= 0 && first + written < end) what += " (the show ended before --to)";
   std::fprintf(stderr, "Wrote %s: %s\n", options.out.c_str(), what.c_str());
   return 0;

@@ -17,22 +17,37 @@ CaptureMusic::CaptureMusic(int framesPerSecond, std::uint64_t keepFrom, std::uin
   player_ = MusicPlayer::create(embeddedSongData(), embeddedSongSize(), std::move(device), false);
 }
 
-CaptureMusic::~CaptureMusic() { player_->destroy(); }
+CaptureMusic::~CaptureMusic() {
+  finishPreRender();
+  player_->destroy();
+}
 
-void CaptureMusic::preRender(bool progress) {
+void CaptureMusic::startPreRender(bool progress, double seconds) {
+  // The device takes the lead ahead of what is heard; one more step covers
+  // the tick being played when the capture stops.
+  std::uint32_t endOrder = kPreRenderEndOrder;
+  if (seconds >= 0.0) {
+    const double lead = SoundStreamer::kLatencyMilliseconds / 1000.0;
+    const double steps = (seconds + lead) / secondsToOrderStep(1);
+    endOrder = std::min(endOrder, static_cast<std::uint32_t>(steps) + 2);
+  }
   if (progress) platform::ProgressWindow::setOpener(openTerminalPreRenderBar);
   // A thread of its own starts the synthesizer's random modulators from the
   // same state as the streaming thread of a realtime run.
-  platform::Thread renderer;
-  renderer.start([this, progress] {
-    player_->streamer().preRender(player_->song(), 0, kPreRenderEndOrder, progress,
+  preRenderer_.start([this, progress, endOrder] {
+    player_->streamer().preRender(player_->song(), 0, endOrder, progress,
                                   MusicPlayer::kPreRenderMaxBlocks);
   });
-  renderer.join();
+}
+
+void CaptureMusic::finishPreRender() {
+  if (!preRenderer_.running()) return;
+  preRenderer_.join();
   platform::ProgressWindow::setOpener(nullptr);
 }
 
 void CaptureMusic::start() {
+  finishPreRender();
   player_->streamer().play(player_->song(), 0, SoundStreamer::Streaming::Manual);
   // The streaming thread's first pass comes at once and fills the lead.
   player_->streamer().servicePass();

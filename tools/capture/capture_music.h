@@ -2,15 +2,15 @@
 //
 // The music player is the show's own, over a virtual sound device whose
 // play cursor moves by exactly one frame's worth of sound per frame of the
-// fixed-step clock. The whole song is pre-rendered first through the
-// player's pre-render path, so a frame takes as long as its pictures need;
-// the service passes then run once per frame, right where the show asks
+// fixed-step clock. The song is pre-rendered through the player's
+// pre-render path while the show builds, so a frame takes as long as its
+// pictures need; the service passes then run once per frame, right where the show asks
 // for the position, so the order step heard at each frame is exactly what
 // a realtime run at that frame rate hears. Every byte the device plays is
 // handed on; those of the kept span of sample frames go to the sink.
 //
 //     CaptureMusic music(60, 0, kNoEnd, [&](const uint8_t* b, size_t n) { wav.append(b, n); });
-//     music.preRender(true);                      // progress on stderr
+//     music.startPreRender(true);                 // progress on stderr
 //     options.startMusic = [&] { music.start(); };
 //     options.position = [&] { return music.endOfFrame(); };
 //     runShow(options);
@@ -23,6 +23,7 @@
 
 #include "music/music_player.h"
 #include "platform/sound_device.h"
+#include "platform/thread.h"
 
 class CaptureMusic {
  public:
@@ -36,10 +37,14 @@ class CaptureMusic {
   CaptureMusic(int framesPerSecond, std::uint64_t keepFrom, std::uint64_t keepTo, Sink sink);
   ~CaptureMusic();
 
-  // Renders the song into the player's store, on a thread of its own as
-  // the music always runs; with progress, a bar on standard error.
-  void preRender(bool progress);
-  // Starts playback, where the show would start its player.
+  // Starts rendering the song into the player's store, on a thread of its
+  // own as the music always runs, while the show builds; with progress, a
+  // bar on standard error. A capture that ends after `seconds` needs only
+  // the order steps played by then (the lead included); a negative value
+  // renders the whole song.
+  void startPreRender(bool progress, double seconds = -1.0);
+  // Starts playback, where the show would start its player, once the
+  // pre-render has ended.
   void start();
   // After the frame has ended: the device plays one more frame of sound,
   // a service pass follows, and the order step being heard is returned.
@@ -54,6 +59,7 @@ class CaptureMusic {
   bool songLoaded() const { return player_->songLoaded(); }
 
  private:
+  void finishPreRender();
   void playTo(std::uint64_t sampleFrame);
   void deliver(const std::uint8_t* bytes, std::uint32_t size);
 
@@ -65,4 +71,5 @@ class CaptureMusic {
   std::uint64_t frames_ = 0;     // frames ended since start
   platform::VirtualSoundDevice* device_ = nullptr;  // owned by the player
   std::unique_ptr<MusicPlayer> player_;
+  platform::Thread preRenderer_;
 };

@@ -32,7 +32,7 @@ class CaptureOutput {
   const std::string& workDirectory() const { return work_; }
   // Video: the pictures alone, the sound, and the video with both.
   std::string videoPart() const { return work_ + ".video"; }
-  std::string soundPart() const { return work_ + ".wav"; }
+  std::string soundPart() const { return work_ + ".sound"; }
   const std::string& resultPart() const { return work_; }
 
   static constexpr const char* kSoundName = "soundtrack.wav";

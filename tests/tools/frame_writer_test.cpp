@@ -1,6 +1,6 @@
-// The capture's PNG frames written on worker threads: what reaches the
-// files, and what a failing write does to the capture.
-#include "png_frame_writer.h"
+// The capture's frames written on worker threads: what reaches the files
+// and the encoder, and what a failing write does to the capture.
+#include "frame_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -44,12 +44,19 @@ GrabbedFrame picture(int frame) {
   return f;
 }
 
+FrameWriter::Write pngFilesIn(const fs::path& dir) {
+  return [dir](const FrameWriter::Frame& f, std::string* why) {
+    return writePngRgb((dir / CaptureOutput::frameName(f.frame)).string(), f.width, f.height, f.rgb.data(), why,
+                       PngEncoding::Fast);
+  };
+}
+
 }  // namespace
 
 // Far more frames than slots, so submit must wait for the workers: every
 // file holds its own frame's pixels, and is byte for byte what one thread
 // writing the frames in order makes, however many workers shared them.
-TEST(PngFrameWriter, EveryFrameReachesItsFileAsOneThreadWouldWriteIt) {
+TEST(FrameWriter, EveryFrameReachesItsFileAsOneThreadWouldWriteIt) {
   constexpr int kFrames = 40;
   const fs::path serial = freshDirectory("png_serial");
   for (int f = 0; f < kFrames; ++f) {
@@ -61,7 +68,7 @@ TEST(PngFrameWriter, EveryFrameReachesItsFileAsOneThreadWouldWriteIt) {
   for (const int workers : {1, 3, 8}) {
     SCOPED_TRACE(workers);
     const fs::path dir = freshDirectory("png_workers");
-    PngFrameWriter writer(dir.string(), workers);
+    FrameWriter writer(workers, 0, pngFilesIn(dir));
     for (int f = 0; f < kFrames; ++f) ASSERT_TRUE(writer.submit(picture(f)));
     std::string why;
     ASSERT_TRUE(writer.finish(&why)) << why;
@@ -78,9 +85,9 @@ TEST(PngFrameWriter, EveryFrameReachesItsFileAsOneThreadWouldWriteIt) {
 
 // A directory that is not there: the frames cannot be written, submit
 // soon says so (which ends the show), and finish gives the reason.
-TEST(PngFrameWriter, AFailedWriteStopsTheFramesAndIsReported) {
+TEST(FrameWriter, AFailedWriteStopsTheFramesAndIsReported) {
   const fs::path missing = freshDirectory("png_fail") / "gone";
-  PngFrameWriter writer(missing.string(), 2);
+  FrameWriter writer(2, 0, pngFilesIn(missing));
   int taken = 0;
   while (taken < 100 && writer.submit(picture(taken))) ++taken;
   EXPECT_LT(taken, 100) << "submit kept taking frames after writes failed";
@@ -88,4 +95,36 @@ TEST(PngFrameWriter, AFailedWriteStopsTheFramesAndIsReported) {
   EXPECT_FALSE(writer.finish(&why));
   EXPECT_NE(why.find(missing.string()), std::string::npos) << why;
   EXPECT_FALSE(fs::exists(missing));
+}
+
+// A video pipe: one worker hands the frames on in the order they came,
+// each whole, however far it falls behind the show; a write that fails
+// half-way ends the capture with the writer's reason.
+TEST(FrameWriter, OneWorkerKeepsTheOrderAndStopsAtTheFirstFailure) {
+  for (const int failAt : {-1, 13}) {
+    SCOPED_TRACE(failAt);
+    std::vector<GrabbedFrame> received;
+    FrameWriter writer(1, 4, [&](const FrameWriter::Frame& f, std::string* why) {
+      if (f.frame == failAt) {
+        *why = "encoder gone";
+        return false;
+      }
+      received.push_back({f.frame, 0, f.width, f.height, f.rgb});
+      return true;
+    });
+    int taken = 0;
+    while (taken < 60 && writer.submit(picture(taken))) ++taken;
+    std::string why;
+    const bool finished = writer.finish(&why);
+    EXPECT_EQ(finished, failAt < 0) << why;
+    if (failAt >= 0) {
+      EXPECT_EQ(why, "encoder gone");
+      EXPECT_LT(taken, 60);
+    }
+    ASSERT_EQ(received.size(), static_cast<std::size_t>(failAt < 0 ? 60 : failAt));
+    for (std::size_t i = 0; i < received.size(); ++i) {
+      EXPECT_EQ(received[i].frame, static_cast<int>(i));
+      EXPECT_TRUE(received[i].rgb == picture(static_cast<int>(i)).rgb) << i;
+    }
+  }
 }

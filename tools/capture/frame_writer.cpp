@@ -1,9 +1,6 @@
-#include "png_frame_writer.h"
+#include "frame_writer.h"
 
 #include <algorithm>
-
-#include "capture_output.h"
-#include "png_file.h"
 
 namespace {
 
@@ -12,33 +9,33 @@ constexpr int kMaxWorkers = 8;
 // the show is still drawing.
 constexpr int kSlotsPerWorker = 2;
 
-int defaultWorkers() {
+}  // namespace
+
+int FrameWriter::pngWorkers() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(cores / 2, 1, kMaxWorkers);
 }
 
-}  // namespace
-
-PngFrameWriter::PngFrameWriter(std::string directory, int workers) : directory_(std::move(directory)) {
-  const int count = workers > 0 ? std::min(workers, kMaxWorkers) : defaultWorkers();
-  slots_.resize(static_cast<std::size_t>(count * kSlotsPerWorker));
+FrameWriter::FrameWriter(int workers, int slots, Write write) : write_(std::move(write)) {
+  const int count = std::clamp(workers, 1, kMaxWorkers);
+  slots_.resize(static_cast<std::size_t>(slots > 0 ? std::max(slots, count) : count * kSlotsPerWorker));
   for (int i = static_cast<int>(slots_.size()) - 1; i >= 0; --i) free_.push_back(i);
   queued_.reserve(slots_.size());
   for (int i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
 }
 
-PngFrameWriter::~PngFrameWriter() {
+FrameWriter::~FrameWriter() {
   std::string ignored;
   finish(&ignored);
 }
 
-bool PngFrameWriter::submit(const GrabbedFrame& frame) {
+bool FrameWriter::submit(const GrabbedFrame& frame) {
   std::unique_lock<std::mutex> lock(mutex_);
   slotFreed_.wait(lock, [this] { return !free_.empty() || !firstError_.empty(); });
   if (!firstError_.empty() || stopping_) return false;
   const int index = free_.back();
   free_.pop_back();
-  Slot& slot = slots_[static_cast<std::size_t>(index)];
+  Frame& slot = slots_[static_cast<std::size_t>(index)];
   slot.frame = frame.frame;
   slot.width = frame.width;
   slot.height = frame.height;
@@ -49,18 +46,17 @@ bool PngFrameWriter::submit(const GrabbedFrame& frame) {
   return true;
 }
 
-void PngFrameWriter::work() {
+void FrameWriter::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     frameQueued_.wait(lock, [this] { return !queued_.empty() || stopping_; });
     if (queued_.empty()) return;  // stopping, and nothing left to write
     const int index = queued_.front();
     queued_.erase(queued_.begin());
-    Slot& slot = slots_[static_cast<std::size_t>(index)];
+    const Frame& slot = slots_[static_cast<std::size_t>(index)];
     lock.unlock();
     std::string error;
-    const bool written = writePngRgb(directory_ + "/" + CaptureOutput::frameName(slot.frame), slot.width,
-                                     slot.height, slot.rgb.data(), &error, PngEncoding::Fast);
+    const bool written = write_(slot, &error);
     lock.lock();
     if (!written && firstError_.empty()) firstError_ = error;
     free_.push_back(index);
@@ -68,7 +64,7 @@ void PngFrameWriter::work() {
   }
 }
 
-bool PngFrameWriter::finish(std::string* error) {
+bool FrameWriter::finish(std::string* error) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
