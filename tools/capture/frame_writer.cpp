@@ -53,12 +53,16 @@ void FrameWriter::work() {
     if (queued_.empty()) return;  // stopping, and nothing left to write
     const int index = queued_.front();
     queued_.erase(queued_.begin());
-    const Frame& slot = slots_[static_cast<std::size_t>(index)];
-    lock.unlock();
-    std::string error;
-    const bool written = write_(slot, &error);
-    lock.lock();
-    if (!written && firstError_.empty()) firstError_ = error;
+    // After a failure the capture is lost: what is still queued is dropped,
+    // so that a pipe never gets a frame after a gap.
+    if (firstError_.empty()) {
+      const Frame& slot = slots_[static_cast<std::size_t>(index)];
+      lock.unlock();
+      std::string error;
+      const bool written = write_(slot, &error);
+      lock.lock();
+      if (!written && firstError_.empty()) firstError_ = error;
+    }
     free_.push_back(index);
     slotFreed_.notify_all();
   }
