@@ -37,17 +37,20 @@ void drawDriftingCircles(float delta) {
   glLoadIdentity();
   glDisable(GL_DEPTH_TEST);
 
-  const GLuint circle = gTextureHandles[kCircle];
+  // Every circle shares the identity modelview: one batch, in the order
+  // they were always drawn.
+  const SpriteBatch circles = beginSprites(gTextureHandles[kCircle], kMultiplicative);
   for (int k = 0; k < kCirclesPerRow; ++k) {
     const float i = 8.0f - kCircleSpacing * static_cast<float>(k);
     const float j = -8.0f + kCircleSpacing * static_cast<float>(k);
     const Vec3 low{i + p, -4.0f, kCircleDepth};
     const Vec3 middle{j - 2.0f * p, -2.0f, kCircleDepth};
     const Vec3 high{3.0f * p + i, 0.0f, kCircleDepth};
-    drawSprite(&low, 1.0f, circle, kMultiplicative);
-    drawSprite(&middle, 1.5f, circle, kMultiplicative);
-    drawSprite(&high, 2.0f, circle, kMultiplicative);
+    addSprite(circles, low, 1.0f);
+    addSprite(circles, middle, 1.5f);
+    addSprite(circles, high, 2.0f);
   }
+  endSprites(circles);
 }
 
 // GL_DECAL puts the captured colour on each plane (the capture has no
