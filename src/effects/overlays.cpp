@@ -110,6 +110,15 @@ void echoVertex(float x, float y, const EchoPlane& plane, float nearScale, bool 
   glVertex3f(x, y, -plane.depth);
 }
 
+// The plane's whole rectangle, counter-clockwise from the lower left.
+void echoRect(const EchoPlane& plane, float nearScale, bool both) {
+  const float w = plane.halfWidth, h = plane.halfHeight;
+  echoVertex(-w, -h, plane, nearScale, both);
+  echoVertex(w, -h, plane, nearScale, both);
+  echoVertex(w, h, plane, nearScale, both);
+  echoVertex(-w, h, plane, nearScale, both);
+}
+
 // The band of the rectangle [-ow, ow] x [-oh, oh] outside [-iw, iw] x
 // [-ih, ih], as four quads: bottom, top, left, right.
 void echoFrame(const EchoPlane& plane, float outerWidth, float outerHeight, float nearScale) {
@@ -163,12 +172,7 @@ void drawEchoLayers(float start, float step, int count, float alpha) {
     glBegin(GL_QUADS);
     for (int p = 0; p < pairs; ++p) {
       const EchoPlane far{depthOf(2 * p + 1), kEchoHalfWidth, kEchoHalfHeight};
-      const float nearScale = depthOf(2 * p) / far.depth;
-      const float w = far.halfWidth, h = far.halfHeight;
-      echoVertex(-w, -h, far, nearScale, true);
-      echoVertex(w, -h, far, nearScale, true);
-      echoVertex(w, h, far, nearScale, true);
-      echoVertex(-w, h, far, nearScale, true);
+      echoRect(far, depthOf(2 * p) / far.depth, true);
     }
     glEnd();
     multiTexCoord(GL_TEXTURE1_ARB, 0.0f, 0.0f);  // GL's initial coordinate again
@@ -198,10 +202,7 @@ void drawEchoLayers(float start, float step, int count, float alpha) {
   if (count % 2 != 0) {
     const EchoPlane last{depthOf(count - 1), kEchoHalfWidth, kEchoHalfHeight};
     begin();
-    echoVertex(-last.halfWidth, -last.halfHeight, last, 1.0f, false);
-    echoVertex(last.halfWidth, -last.halfHeight, last, 1.0f, false);
-    echoVertex(last.halfWidth, last.halfHeight, last, 1.0f, false);
-    echoVertex(-last.halfWidth, last.halfHeight, last, 1.0f, false);
+    echoRect(last, 1.0f, false);
   }
   if (begun) glEnd();
 
