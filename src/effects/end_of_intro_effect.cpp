@@ -276,9 +276,12 @@ void EndOfIntroEffect::render(float time, float delta) {
   sceneLight_->findParameter("position")->setVector(at.x, at.y, at.z);
   root_.update(time, delta);
 
+  // The whole ring shares the eye's modelview: one batch.
   glColor3f(kSpriteTint[0], kSpriteTint[1], kSpriteTint[2]);
+  const SpriteBatch ring = beginSprites(spriteTexture_, kAdditive);
   for (int k = 0; k < kRingSize; ++k) {
     const RingSprite sprite = ringSprite(k, time);
-    drawSprite(&sprite.position, sprite.size, spriteTexture_, kAdditive);
+    addSprite(ring, sprite.position, sprite.size);
   }
+  endSprites(ring);
 }

@@ -80,7 +80,7 @@ void LooseLinesEffect::render(float time, float delta) {
 
   glDisable(GL_BLEND);
   glColor3f(1.0f, 1.0f, 1.0f);
-  for (int n = 0; n < kThreadCount; n += kSparkEvery) {
-    drawSprite(&tips_[n], kSparkSize, sparkTexture_, kAdditive);
-  }
+  const SpriteBatch sparks = beginSprites(sparkTexture_, kAdditive);
+  for (int n = 0; n < kThreadCount; n += kSparkEvery) addSprite(sparks, tips_[n], kSparkSize);
+  endSprites(sparks);
 }

@@ -138,7 +138,10 @@ void copyToTexture(const GLuint* texture, int width, int height) {
   glGetError();
   glFlush();
   glGetError();
-  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, width, height, 0);
+  // RGB, as the back buffer holds it (it has no alpha; an RGB texture
+  // samples with alpha 1, as an RGBA copy of it would): the driver can copy
+  // the pixels as they are instead of drawing them through a conversion.
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, width, height, 0);
   glGetError();
   glDisable(GL_TEXTURE_2D);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "scene/extensions.h"
 #include "scene/render_helpers.h"
 #include "support/gl_context.h"
 #include "texture/texture_handles.h"
@@ -77,14 +78,30 @@ TEST_F(OverlaysTest, EchoLayersRestoreTheStateTheyChange) {
     GLint env = 0;
     glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
     EXPECT_EQ(env, GL_MODULATE);
+    // The second unit, which pairs the layers, is off and as GL starts it.
+    selectTextureUnit(GL_TEXTURE1);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    GLint second[2] = {0, 0};
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &second[0]);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB, &second[1]);
+    EXPECT_EQ(second[0], GL_MODULATE);
+    EXPECT_EQ(second[1], GL_MODULATE);
+    GLfloat coordinate[4] = {1, 1, 1, 0};
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coordinate);
+    EXPECT_EQ(coordinate[0], 0.0f);
+    EXPECT_EQ(coordinate[1], 0.0f);
+    selectTextureUnit(GL_TEXTURE0);
   }
 }
 
 // The captured frame goes onto each plane as it is (decal: the capture of
-// a buffer without alpha reads opaque), and each of the n planes lays it
-// over what is behind at the given alpha: on black, the screen ends at
-// c (1 - (1 - alpha)^n), about 0.66 c for ten planes at 0.1 (which an
-// 8-bit colour holds as 26/255).
+// a buffer without alpha reads opaque), and each of the n planes that
+// reaches a pixel lays it over what is behind at the given alpha: on black,
+// the pixel ends at c (1 - (1 - alpha)^n), about 0.66 c for ten planes at
+// 0.1 (which an 8-bit colour holds as 26/255). The planes go two to a pass;
+// near the top edge, where the farther planes of three (at 4.7, 5.2 and
+// 5.7 under the 80 degree view) no longer reach, the nearer ones still
+// show, one by one.
 TEST_F(OverlaysTest, EchoLayersStackTheCapturedFrame) {
   GLuint target = flatTexture(0.0f, 0.0f, 0.0f, 0.0f);
   gTextureHandles.names[kRenderTarget] = target;
@@ -93,14 +110,29 @@ TEST_F(OverlaysTest, EchoLayersStackTheCapturedFrame) {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   copyToTexture(&target, 256, 256);  // captures, then clears to black
 
-  glColor3f(0.3f, 0.3f, 0.3f);  // replaced by the layers' own colour
-  drawEchoLayers(2.0f, 0.2f, 10, 0.1f);
-  const float kept = 1.0f - std::pow(1.0f - 26.0f / 255.0f, 10.0f);
-  const float kRounding = 4.0f;  // each plane's blend rounds to 8 bits; nine planes would be 7 off
-  const std::vector<unsigned char> centre = pixelAt(kWidth / 2, kHeight / 2);
-  EXPECT_NEAR(centre[0], 0.8f * kept * 255.0f, kRounding);
-  EXPECT_NEAR(centre[1], 0.4f * kept * 255.0f, kRounding);
-  EXPECT_NEAR(centre[2], 0.2f * kept * 255.0f, kRounding);
+  const struct {
+    float start, step;
+    int count;
+    int y;       // the row looked at, in the middle column
+    int planes;  // that reach it
+  } cases[] = {
+      {2.0f, 0.2f, 10, kHeight / 2, 10},
+      {4.2f, 0.5f, 3, kHeight / 2, 3},
+      {4.2f, 0.5f, 3, 450, 2},
+      {4.2f, 0.5f, 3, 475, 1},
+  };
+  for (const auto& c : cases) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor3f(0.3f, 0.3f, 0.3f);  // replaced by the layers' own colour
+    drawEchoLayers(c.start, c.step, c.count, 0.1f);
+    const float kept = 1.0f - std::pow(1.0f - 26.0f / 255.0f, static_cast<float>(c.planes));
+    const float kRounding = 3.0f;  // the blends round to 8 bits
+    const std::vector<unsigned char> got = pixelAt(kWidth / 2, c.y);
+    SCOPED_TRACE(testing::Message() << c.count << " planes from " << c.start << ", row " << c.y);
+    EXPECT_NEAR(got[0], 0.8f * kept * 255.0f, kRounding);
+    EXPECT_NEAR(got[1], 0.4f * kept * 255.0f, kRounding);
+    EXPECT_NEAR(got[2], 0.2f * kept * 255.0f, kRounding);
+  }
 }
 
 // Three rows of circles, multiplied onto a white screen with a flat grey

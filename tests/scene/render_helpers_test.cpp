@@ -313,7 +313,8 @@ TEST_F(RenderHelpers, CopyToTextureTakesTheLowerLeftPixelsThenClears) {
     for (int x = 0; x < 16; ++x) {
       const unsigned char* t = &texels[(y * 16 + x) * 4];
       const bool red = x < 8 && y < 8;
-      if (t[0] != (red ? 255 : 0) || t[1] != 0 || t[2] != (red ? 0 : 255)) ++wrong;
+      // Alpha reads opaque: the echo layers' decal relies on it.
+      if (t[0] != (red ? 255 : 0) || t[1] != 0 || t[2] != (red ? 0 : 255) || t[3] != 255) ++wrong;
     }
   }
   EXPECT_EQ(wrong, 0);

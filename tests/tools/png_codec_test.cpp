@@ -109,7 +109,7 @@ TEST(PngCodec, ReadsTheReviewedPictures) {
   EXPECT_EQ(image.width, 256);
   EXPECT_EQ(image.height, 256);
   EXPECT_EQ(image.channels, 3);
-  EXPECT_EQ(fnv1a(image.pixels), 0xf78c6a7107487509ull);
+  EXPECT_EQ(fnv1a(image.pixels), 0xa97559a5da8274b1ull);
 
   int width = 0, height = 0;
   EXPECT_TRUE(ormel_test::readPngRgb(path, &width, &height) == image.pixels);

@@ -9,8 +9,9 @@
 //
 // It covers exactly what the show calls: immediate mode batched into vertex
 // buffers, the three matrix stacks and the GLU helpers used, per-vertex
-// lighting, linear fog, two texture units with modulate, decal and the
-// combine/dot3 environment, blending, culling, depth, display lists of
+// lighting, linear fog, two texture units, each with its own coordinates,
+// with modulate, decal and the combine environment (replace, modulate,
+// add, interpolate, dot3), blending, culling, depth, display lists of
 // geometry, the attribute stack, copy-to-texture, RGB read-back and wide
 // lines. Everything else is left out on purpose. One context at a time,
 // main thread only (the layer's state is that of the one current context).
@@ -44,6 +45,7 @@ void color3f(float r, float g, float b);
 void color4f(float r, float g, float b, float a);
 void texCoord2f(float s, float t);
 void texCoord2fv(const float* v);
+void multiTexCoord2f(unsigned unit, float s, float t);  // glMultiTexCoord2fARB
 void normal3f(float x, float y, float z);
 void normal3fv(const float* v);
 

@@ -31,6 +31,8 @@ Vertex currentVertex(float x, float y, float z) {
   for (int i = 0; i < 4; ++i) v.color[i] = s.color[i];
   v.texCoord[0] = s.texCoord[0];
   v.texCoord[1] = s.texCoord[1];
+  v.texCoord1[0] = s.texCoord1[0];
+  v.texCoord1[1] = s.texCoord1[1];
   for (int i = 0; i < 3; ++i) v.normal[i] = s.normal[i];
   return v;
 }
@@ -192,6 +194,17 @@ void texCoord2f(float s, float t) {
 }
 
 void texCoord2fv(const float* v) { texCoord2f(v[0], v[1]); }
+
+void multiTexCoord2f(unsigned unit, float s, float t) {
+  const unsigned index = unit - GL_TEXTURE0;
+  if (index >= kTextureUnits) return;
+  if (index == 0) {
+    texCoord2f(s, t);
+    return;
+  }
+  if (recordCommand(ListCommand::TexCoord1, s, t, 0, 0)) return;
+  context().state.texCoord1 = {s, t};
+}
 
 void normal3f(float x, float y, float z) {
   if (recordCommand(ListCommand::Normal, x, y, z, 0)) return;

@@ -7,7 +7,7 @@
 // off; everything else is a uniform.
 //
 // Vertex stage, as GL's fixed function does it per vertex:
-//     eye = MV p, clip = P eye, texcoord = T0 (s, t, 0, 1)
+//     eye = MV p, clip = P eye, texcoord of unit u = Tu (s_u, t_u, 0, 1)
 //     lit colour = emission + ambient_scene * ambient_m
 //                + sum over lights: ambient_l ambient_m
 //                  + max(n.L, 0) diffuse_l diffuse_m
@@ -16,7 +16,9 @@
 //     L towards the light, H = norm(L + (0, 0, 1)) (the viewer at infinity);
 //     alpha is the material's diffuse alpha.
 // Fragment stage: two texture units, each off, modulate, decal, replace,
-// add or combine (replace, modulate, add or dot3 of two sources), then
+// add or combine (replace, modulate, add or dot3 of two sources, or
+// interpolate a0 a2 + a1 (1 - a2) of three; each source its colour, its
+// alpha, or one minus either), then
 // linear fog on the eye distance |z_eye|: f = clamp((end - d) / (end - start)),
 // colour = f c + (1 - f) fog colour.
 #include "platform/gl_layer/gl_layer_state.h"
@@ -31,11 +33,13 @@ namespace {
 const char* const kVertexShader = R"(attribute vec4 aPosition;
 attribute vec4 aColor;
 attribute vec2 aTexCoord;
+attribute vec2 aTexCoord1;
 attribute vec3 aNormal;
 uniform mat4 uModelview;
 uniform mat4 uProjection;
 uniform mat3 uNormalMatrix;
 uniform mat4 uTextureMatrix;
+uniform mat4 uTextureMatrix1;
 uniform vec3 uSceneColor;
 uniform bool uLightOn[2];
 uniform vec4 uLightPosition[2];
@@ -46,6 +50,7 @@ uniform float uShininess;
 uniform float uAlpha;
 varying vec4 vColor;
 varying vec2 vTexCoord;
+varying vec2 vTexCoord1;
 varying float vFogDistance;
 
 void main() {
@@ -53,6 +58,8 @@ void main() {
   gl_Position = uProjection * eye;
   vec4 t = uTextureMatrix * vec4(aTexCoord, 0.0, 1.0);
   vTexCoord = t.xy / t.w;
+  vec4 t1 = uTextureMatrix1 * vec4(aTexCoord1, 0.0, 1.0);
+  vTexCoord1 = t1.xy / t1.w;
   vFogDistance = abs(eye.z / eye.w);
 #if LIGHTING == 0
   vColor = aColor;
@@ -88,35 +95,40 @@ uniform vec4 uEnvColor[2];
 uniform int uCombine[2];
 uniform int uSource0[2];
 uniform int uSource1[2];
-uniform bool uInvert0[2];
-uniform bool uInvert1[2];
-uniform vec2 uTexCoord1;
+uniform int uSource2[2];
+uniform int uOperand0[2];
+uniform int uOperand1[2];
+uniform int uOperand2[2];
 uniform vec3 uFogColor;
 uniform vec2 uFogLine;
 varying vec4 vColor;
 varying vec2 vTexCoord;
+varying vec2 vTexCoord1;
 varying float vFogDistance;
 
-vec3 pick(int source, bool invert, vec4 texel, vec4 constant, vec4 previous) {
-  vec3 c = source == 0 ? texel.rgb
-         : source == 1 ? constant.rgb
-         : source == 2 ? vColor.rgb
-         : previous.rgb;
-  return invert ? 1.0 - c : c;
+// operand: 0 colour, 1 one minus colour, 2 alpha, 3 one minus alpha.
+vec3 pick(int source, int operand, vec4 texel, vec4 constant, vec4 previous) {
+  vec4 c = source == 0 ? texel
+         : source == 1 ? constant
+         : source == 2 ? vColor
+         : previous;
+  vec3 v = operand < 2 ? c.rgb : vec3(c.a);
+  return operand == 1 || operand == 3 ? 1.0 - v : v;
 }
 
 vec4 unit(vec4 previous, vec4 texel, int mode, vec4 constant, int combine, int s0, int s1,
-          bool i0, bool i1) {
+          int s2, int o0, int o1, int o2) {
   if (mode == 1) return previous * texel;
   if (mode == 2) return vec4(mix(previous.rgb, texel.rgb, texel.a), previous.a);
   if (mode == 3) return texel;
   if (mode == 4) return vec4(min(previous.rgb + texel.rgb, 1.0), previous.a * texel.a);
-  vec3 a = pick(s0, i0, texel, constant, previous);
-  vec3 b = pick(s1, i1, texel, constant, previous);
+  vec3 a = pick(s0, o0, texel, constant, previous);
+  vec3 b = pick(s1, o1, texel, constant, previous);
   vec3 c = combine == 0 ? a
          : combine == 1 ? a * b
          : combine == 2 ? a + b
-         : vec3(4.0 * dot(a - 0.5, b - 0.5));
+         : combine == 3 ? vec3(4.0 * dot(a - 0.5, b - 0.5))
+         : mix(b, a, pick(s2, o2, texel, constant, previous));
   return vec4(clamp(c, 0.0, 1.0), previous.a * texel.a);
 }
 
@@ -124,11 +136,11 @@ void main() {
   vec4 c = vColor;
 #if UNIT0 != 0
   c = unit(c, texture2D(uSampler0, vTexCoord), UNIT0, uEnvColor[0], uCombine[0],
-           uSource0[0], uSource1[0], uInvert0[0], uInvert1[0]);
+           uSource0[0], uSource1[0], uSource2[0], uOperand0[0], uOperand1[0], uOperand2[0]);
 #endif
 #if UNIT1 != 0
-  c = unit(c, texture2D(uSampler1, uTexCoord1), UNIT1, uEnvColor[1], uCombine[1],
-           uSource0[1], uSource1[1], uInvert0[1], uInvert1[1]);
+  c = unit(c, texture2D(uSampler1, vTexCoord1), UNIT1, uEnvColor[1], uCombine[1],
+           uSource0[1], uSource1[1], uSource2[1], uOperand0[1], uOperand1[1], uOperand2[1]);
 #endif
 #if FOG
   float f = clamp((uFogLine.x - vFogDistance) * uFogLine.y, 0.0, 1.0);
@@ -138,19 +150,20 @@ void main() {
 }
 )";
 
-enum Attribute : GLuint { kPosition, kColor, kTexCoord, kNormal };
+enum Attribute : GLuint { kPosition, kColor, kTexCoord, kTexCoord1, kNormal };
 
 // Where each uniform lives in a variant's location table.
 enum Uniform {
-  kModelview, kProjection, kNormalMatrix, kTextureMatrix, kSceneColor, kLightOn, kLightPosition,
-  kLightAmbient, kLightDiffuse, kLightSpecular, kShininess, kAlpha, kEnvColor, kCombine, kSource0,
-  kSource1, kInvert0, kInvert1, kTexCoord1, kFogColor, kFogLine, kUniformCount
+  kModelview, kProjection, kNormalMatrix, kTextureMatrix, kTextureMatrix1, kSceneColor, kLightOn,
+  kLightPosition, kLightAmbient, kLightDiffuse, kLightSpecular, kShininess, kAlpha, kEnvColor,
+  kCombine, kSource0, kSource1, kSource2, kOperand0, kOperand1, kOperand2, kFogColor, kFogLine,
+  kUniformCount
 };
 constexpr const char* kUniformNames[kUniformCount] = {
-    "uModelview", "uProjection", "uNormalMatrix", "uTextureMatrix", "uSceneColor", "uLightOn",
-    "uLightPosition", "uLightAmbient", "uLightDiffuse", "uLightSpecular", "uShininess", "uAlpha",
-    "uEnvColor", "uCombine", "uSource0", "uSource1", "uInvert0", "uInvert1", "uTexCoord1",
-    "uFogColor", "uFogLine"};
+    "uModelview", "uProjection", "uNormalMatrix", "uTextureMatrix", "uTextureMatrix1",
+    "uSceneColor", "uLightOn", "uLightPosition", "uLightAmbient", "uLightDiffuse", "uLightSpecular",
+    "uShininess", "uAlpha", "uEnvColor", "uCombine", "uSource0", "uSource1", "uSource2",
+    "uOperand0", "uOperand1", "uOperand2", "uFogColor", "uFogLine"};
 static_assert(kUniformCount <= kMaxUniforms);
 
 GLuint compile(GLenum type, const char* defines, const char* source) {
@@ -190,6 +203,7 @@ ProgramVariant buildVariant(unsigned key) {
   glBindAttribLocation(v.program, kPosition, "aPosition");
   glBindAttribLocation(v.program, kColor, "aColor");
   glBindAttribLocation(v.program, kTexCoord, "aTexCoord");
+  glBindAttribLocation(v.program, kTexCoord1, "aTexCoord1");
   glBindAttribLocation(v.program, kNormal, "aNormal");
   glLinkProgram(v.program);
   GLint ok = 0;
@@ -223,6 +237,7 @@ void createBuffer() {
   pointer(kPosition, 4, offsetof(Vertex, position));
   pointer(kColor, 4, offsetof(Vertex, color));
   pointer(kTexCoord, 2, offsetof(Vertex, texCoord));
+  pointer(kTexCoord1, 2, offsetof(Vertex, texCoord1));
   pointer(kNormal, 3, offsetof(Vertex, normal));
 }
 
@@ -254,6 +269,7 @@ int combineCode(GLenum f) {
     case ff::kModulate: return 1;
     case ff::kAdd: return 2;
     case ff::kDot3Rgb: return 3;
+    case ff::kInterpolate: return 4;
     default: return 1;
   }
 }
@@ -264,6 +280,15 @@ int sourceCode(GLenum s) {
     case ff::kConstant: return 1;
     case ff::kPrimaryColor: return 2;
     default: return 3;  // the previous unit's colour
+  }
+}
+
+int operandCode(GLenum o) {
+  switch (o) {
+    case GL_ONE_MINUS_SRC_COLOR: return 1;
+    case GL_SRC_ALPHA: return 2;
+    case GL_ONE_MINUS_SRC_ALPHA: return 3;
+    default: return 0;  // the colour
   }
 }
 
@@ -290,6 +315,7 @@ void uploadUniforms(const GLint* at) {
   glUniformMatrix4fv(at[kModelview], 1, GL_FALSE, mv.m.data());
   glUniformMatrix4fv(at[kProjection], 1, GL_FALSE, c.projection.back().m.data());
   glUniformMatrix4fv(at[kTextureMatrix], 1, GL_FALSE, c.texture[0].back().m.data());
+  glUniformMatrix4fv(at[kTextureMatrix1], 1, GL_FALSE, c.texture[1].back().m.data());
 
   if (s.lighting) {
     float nm[9];
@@ -321,28 +347,24 @@ void uploadUniforms(const GLint* at) {
     glUniform1f(at[kAlpha], m.diffuse[3]);
   }
 
-  GLint combine[kTextureUnits], source0[kTextureUnits], source1[kTextureUnits],
-      invert0[kTextureUnits], invert1[kTextureUnits];
+  constexpr int kArgs = 3;
+  GLint combine[kTextureUnits], source[kArgs][kTextureUnits], operand[kArgs][kTextureUnits];
   float envColor[kTextureUnits * 4];
   for (int u = 0; u < kTextureUnits; ++u) {
     const TextureUnit& unit = s.units[u];
     combine[u] = combineCode(unit.combineRgb);
-    source0[u] = sourceCode(unit.source[0]);
-    source1[u] = sourceCode(unit.source[1]);
-    invert0[u] = unit.operand[0] == GL_ONE_MINUS_SRC_COLOR ? 1 : 0;
-    invert1[u] = unit.operand[1] == GL_ONE_MINUS_SRC_COLOR ? 1 : 0;
+    for (int a = 0; a < kArgs; ++a) {
+      source[a][u] = sourceCode(unit.source[a]);
+      operand[a][u] = operandCode(unit.operand[a]);
+    }
     for (int k = 0; k < 4; ++k) envColor[u * 4 + k] = unit.envColor[k];
   }
   glUniform1iv(at[kCombine], kTextureUnits, combine);
-  glUniform1iv(at[kSource0], kTextureUnits, source0);
-  glUniform1iv(at[kSource1], kTextureUnits, source1);
-  glUniform1iv(at[kInvert0], kTextureUnits, invert0);
-  glUniform1iv(at[kInvert1], kTextureUnits, invert1);
+  for (int a = 0; a < kArgs; ++a) {
+    glUniform1iv(at[kSource0 + a], kTextureUnits, source[a]);
+    glUniform1iv(at[kOperand0 + a], kTextureUnits, operand[a]);
+  }
   glUniform4fv(at[kEnvColor], kTextureUnits, envColor);
-  // Unit 1 has no coordinates of its own: its current (0, 0) through its
-  // texture matrix.
-  const Vec4 t1 = transform(c.texture[1].back(), {0, 0, 0, 1});
-  glUniform2f(at[kTexCoord1], t1[0] / t1[3], t1[1] / t1[3]);
 
   if (s.fog.enabled && s.fog.mode == ff::kLinear) {
     const float span = s.fog.end - s.fog.start;

@@ -65,6 +65,8 @@ void* procAddress(const char* name) {
   const std::string_view n = name;
   if (n == "glActiveTextureARB" || n == "glActiveTexture")
     return reinterpret_cast<void*>(&activeTexture);
+  if (n == "glMultiTexCoord2fARB" || n == "glMultiTexCoord2f")
+    return reinterpret_cast<void*>(&multiTexCoord2f);
   return nullptr;
 }
 
@@ -175,8 +177,10 @@ void texEnvi(unsigned target, unsigned pname, int param) {
     case ff::kCombineRgb: change(u.combineRgb, value); break;
     case ff::kSource0Rgb: change(u.source[0], value); break;
     case ff::kSource0Rgb + 1: change(u.source[1], value); break;
+    case ff::kSource0Rgb + 2: change(u.source[2], value); break;
     case ff::kOperand0Rgb: change(u.operand[0], value); break;
     case ff::kOperand0Rgb + 1: change(u.operand[1], value); break;
+    case ff::kOperand0Rgb + 2: change(u.operand[2], value); break;
     case kCombineAlpha: break;  // alpha always combines as texture x previous
     default: break;
   }

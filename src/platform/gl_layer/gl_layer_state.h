@@ -66,6 +66,7 @@ constexpr GLenum kConstant = 0x8576;
 constexpr GLenum kPrimaryColor = 0x8577;
 constexpr GLenum kPrevious = 0x8578;
 constexpr GLenum kDot3Rgb = 0x86AE;
+constexpr GLenum kInterpolate = 0x8575;
 constexpr GLenum kCompile = 0x1300;
 constexpr GLenum kStackOverflow = 0x0503;
 constexpr GLenum kStackUnderflow = 0x0504;
@@ -97,8 +98,8 @@ struct TextureUnit {
   GLenum envMode = ff::kModulate;
   Vec4 envColor{0, 0, 0, 0};
   GLenum combineRgb = ff::kModulate;
-  std::array<GLenum, 2> source{GL_TEXTURE, ff::kPrevious};
-  std::array<GLenum, 2> operand{GL_SRC_COLOR, GL_SRC_COLOR};
+  std::array<GLenum, 3> source{GL_TEXTURE, ff::kPrevious, ff::kConstant};
+  std::array<GLenum, 3> operand{GL_SRC_COLOR, GL_SRC_COLOR, GL_SRC_ALPHA};
   bool operator==(const TextureUnit&) const = default;
 };
 
@@ -147,7 +148,8 @@ struct AttribState {
   int activeUnit = 0;
   Vec4 color{1, 1, 1, 1};
   std::array<float, 3> normal{0, 0, 1};
-  std::array<float, 2> texCoord{0, 0};
+  std::array<float, 2> texCoord{0, 0};   // unit 0's
+  std::array<float, 2> texCoord1{0, 0};  // unit 1's
   std::array<TextureUnit, kTextureUnits> units;
   std::array<Light, kLights> lights;
   Material material;
@@ -159,6 +161,7 @@ struct Vertex {
   float position[4];
   float color[4];
   float texCoord[2];
+  float texCoord1[2];
   float normal[3];
 };
 
@@ -168,7 +171,7 @@ enum class BatchKind { Triangles, Lines, WideLines };
 
 // One recorded display-list command.
 struct ListCommand {
-  enum Op : std::uint8_t { Begin, End, Vertex, Normal, Color, TexCoord } op;
+  enum Op : std::uint8_t { Begin, End, Vertex, Normal, Color, TexCoord, TexCoord1 } op;
   float v[4];
 };
 

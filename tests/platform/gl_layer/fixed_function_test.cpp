@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gl_api.h"
+#include "platform/window.h"
 #include "support/gl_context.h"
 
 namespace {
@@ -369,6 +370,73 @@ TEST_F(FixedFunction, TextureEnvironmentsCombineTexelAndColour) {
     glDisable(GL_TEXTURE_2D);
     glDeleteTextures(1, &name);
   }
+}
+
+// Two units on one 2 x 1 texture (left texel, right texel; nearest), each
+// with coordinates of its own: unit 0 replaces the colour with the left
+// texel, unit 1 interpolates the right one over it by a weight from the
+// source and operand of its third argument.
+TEST_F(FixedFunction, SecondUnitInterpolatesAtItsOwnCoordinates) {
+  const auto activeTexture =
+      reinterpret_cast<PFNGLACTIVETEXTUREARBPROC>(platform::getProcAddress("glActiveTextureARB"));
+  const auto multiTexCoord =
+      reinterpret_cast<PFNGLMULTITEXCOORD2FARBPROC>(platform::getProcAddress("glMultiTexCoord2fARB"));
+  ASSERT_TRUE(activeTexture && multiTexCoord);
+  const float left[3] = {1.0f, 0.2f, 0.0f};
+  const float right[3] = {0.0f, 0.6f, 1.0f};
+  const std::array<unsigned char, 8> texels{255, 51, 0, 255, 0, 153, 255, 255};
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  struct Case {
+    const char* name;
+    GLenum source, operand;
+    float weight;  // of the right texel
+  };
+  const float constantAlpha = 0.25f, colourAlpha = 0.75f;
+  const Case cases[] = {
+      {"by the constant's alpha", GL_CONSTANT, GL_SRC_ALPHA, constantAlpha},
+      {"by one minus the colour's alpha", GL_PRIMARY_COLOR, GL_ONE_MINUS_SRC_ALPHA, 1.0f - colourAlpha},
+  };
+  for (const Case& c : cases) {
+    clearTo(0, 0, 0);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    activeTexture(GL_TEXTURE1);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, name);
+    const float constant[4] = {0.0f, 0.0f, 0.0f, constantAlpha};
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, c.source);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, c.operand);
+    glColor4f(1, 1, 1, colourAlpha);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    glBegin(GL_QUADS);
+    for (const auto& corner : corners) {
+      glTexCoord2f(0.25f, 0.5f);
+      multiTexCoord(GL_TEXTURE1, 0.75f, 0.5f);
+      glVertex3f(corner[0], corner[1], 0);
+    }
+    glEnd();
+    const auto mixed = [&](int i) { return c.weight * right[i] + (1.0f - c.weight) * left[i]; };
+    expectNear(centre(), bytes(mixed(0), mixed(1), mixed(2)), c.name);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB, GL_CONSTANT);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
+    glDisable(GL_TEXTURE_2D);
+    activeTexture(GL_TEXTURE0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+  }
+  glDeleteTextures(1, &name);
 }
 
 // A texture without an image, or with a mipmapping filter and no mipmaps,
