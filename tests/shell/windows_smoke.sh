@@ -27,7 +27,9 @@
 #               10 fps): the same files, the same frame list and
 #               soundtrack.wav byte for byte, and every PNG frame (decoded:
 #               our own codec on Windows, libpng on Linux) within the
-#               tolerance of the golden pictures
+#               tolerance of the golden pictures; then Ctrl-C (SIGINT,
+#               which wine hands to the console handler) in the middle of
+#               a capture: status 130 and nothing left
 # The cases run side by side. Prints one line per case; status 1 if any failed.
 set -u
 win_build=$(cd "$1" && pwd)
@@ -164,7 +166,19 @@ run_case() {
         *) cmp -s "$file" "$dir/windows/$base" || fail "$base differs from the Linux capture's" ;;
       esac
     done
-    echo "ok   $name: ormel-capture.exe wrote the Linux capture's files, sound and frame lists byte for byte, frames alike:$worst"
+    (cd "$dir" && exec wine "$win_build/bin/ormel-capture.exe" --quiet --fps 30 --size 64x48 windows/cut) 2>"$dir/cut.err" &
+    demo_pid=$!
+    cut_started() { ! kill -0 "$demo_pid" 2>/dev/null || compgen -G "$dir/windows/cut.capture-*" >/dev/null; }
+    wait_for 60 cut_started || fail "the capture to interrupt did not start"
+    kill -INT "$demo_pid"
+    local status=0
+    wait "$demo_pid" || status=$?
+    demo_pid=
+    [ "$status" -eq 130 ] || fail "Ctrl-C gave status $status: $(cat "$dir/cut.err")"
+    grep -q "interrupted; nothing was kept" "$dir/cut.err" || fail "no message after Ctrl-C"
+    compgen -G "$dir/windows/cut*" >/dev/null && fail "Ctrl-C left $(ls -d "$dir"/windows/cut*)"
+    echo "ok   $name: ormel-capture.exe wrote the Linux capture's files, sound and frame lists byte for byte," \
+      "frames alike:$worst Ctrl-C left nothing"
     return
   fi
 

@@ -1,7 +1,8 @@
 // ormel-capture where the Linux build alone can go: without any display
-// (an offscreen context), and videos through the installed ffmpeg (wine
-// cannot hand a pipe to a Linux program, and Windows has no ffmpeg of
-// Debian's).
+// (an offscreen context), videos through the installed ffmpeg (wine cannot
+// hand a pipe to a Linux program, and Windows has no ffmpeg of Debian's),
+// and Ctrl-C sent by the shell (the Windows smoke test sends it to
+// ormel-capture.exe under wine).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -82,4 +83,20 @@ TEST(CaptureVideo, Mp4AndWebmHoldTheFramesAndTheSoundInStep) {
   EXPECT_NE(run.errors.find("ffmpeg is not installed"), std::string::npos) << run.errors;
   EXPECT_EQ(names(dir / "plain").size(), 5u + 2u);
   EXPECT_EQ(wavSamples(dir / "plain" / "soundtrack.wav").size(), 44100u * 4);
+}
+
+// Ctrl-C (SIGINT from the shell) in the middle of the show: status 130, a
+// message, and nothing left beside the output's name.
+TEST(CaptureInterrupt, CtrlCEndsTheCaptureAndLeavesNothingBehind) {
+  const fs::path dir = workDir();
+  const std::string out = (dir / "show").string();
+  // The shell's $1 and $2: the tool and the output; the signal comes once
+  // the working directory is there.
+  const char* script = "\"$1\" --quiet --fps 30 --size 64x48 \"$2\" & pid=$!; "
+                       "while kill -0 $pid 2>/dev/null && ! ls -d \"$2\".capture-* >/dev/null 2>&1; do sleep 0.05; done; "
+                       "kill -INT $pid; wait $pid";
+  const ToolRun run = runTool("/bin/sh", {"-c", script, "sh", ORMEL_CAPTURE_PATH, out});
+  EXPECT_EQ(run.status, 130) << run.errors;
+  EXPECT_NE(run.errors.find("ormel-capture: interrupted; nothing was kept"), std::string::npos) << run.errors;
+  EXPECT_TRUE(fs::is_empty(dir)) << names(dir).front();
 }
