@@ -13,7 +13,9 @@
 //     platform::onInterrupt([] { stop = true; });                 // Ctrl-C, a termination request
 //
 // A child's standard output goes to the null device and its standard error
-// is ours, so a viewer sees why it failed (runCaptured keeps both instead).
+// is ours, so a viewer sees why it failed (runCaptured keeps both instead:
+// through pipes on POSIX, through temporary files on Windows, where a
+// program the child starts may hold its handles long after it ended).
 // Arguments reach the child exactly as given, spaces, quotes and
 // backslashes included: on Windows the command line is built with the
 // quoting rules the C runtime parses it by (windowsCommandLine). Starting a

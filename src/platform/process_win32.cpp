@@ -3,8 +3,6 @@
 // inherited), the null device "NUL" for the standard output.
 #include <windows.h>
 
-#include <thread>
-
 #include "platform/process.h"
 
 namespace platform {
@@ -168,11 +166,37 @@ bool waitFor(HANDLE process, const std::string& name, std::string* error, int* s
   return false;
 }
 
-std::string readAll(HANDLE pipe) {
+// A file that takes one of a child's output streams, removed when the last
+// handle to it closes. Not a pipe: a program that the child starts may get
+// the child's standard handles (wine hands them to the desktop process it
+// starts for the first window) and keep a pipe open long after the child
+// has gone, so its end would never be seen; a file is read once the child
+// has exited, whoever holds it.
+HANDLE makeCaptureFile(std::string* error) {
+  char folder[MAX_PATH + 1], name[MAX_PATH + 1];
+  if (!GetTempPathA(sizeof folder, folder) || !GetTempFileNameA(folder, "orm", 0, name)) {
+    *error = "cannot make a file for the output: " + systemMessage(GetLastError());
+    return nullptr;
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = "cannot make a file for the output: " + systemMessage(GetLastError());
+    DeleteFileA(name);
+    return nullptr;
+  }
+  return file;
+}
+
+// Everything in the file from its start, then the handle is closed.
+std::string readCaptureFile(HANDLE file) {
   std::string text;
-  char buffer[4096];
+  char buffer[65536];
   DWORD n = 0;
-  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+  CloseHandle(file);
   return text;
 }
 
@@ -255,32 +279,18 @@ bool runProgram(const std::string& program, const std::vector<std::string>& args
 
 ProgramRun runCaptured(const std::string& program, const std::vector<std::string>& args) {
   ProgramRun run;
-  HANDLE output[2], errors[2];
-  std::string why;
-  if (!makePipe(output, 1, &why)) return run;
-  if (!makePipe(errors, 1, &why)) {
-    CloseHandle(output[0]);
-    CloseHandle(output[1]);
+  Streams streams;
+  if (!(streams.output = makeCaptureFile(&run.errors))) return run;
+  if (!(streams.errors = makeCaptureFile(&run.errors))) {
+    CloseHandle(streams.output);
     return run;
   }
-  Streams streams;
-  streams.output = output[1];
-  streams.errors = errors[1];
   HANDLE process = nullptr;
+  std::string why;
   run.started = spawn(program, args, streams, &process, &why);
-  CloseHandle(output[1]);
-  CloseHandle(errors[1]);
-  // Both pipes are drained at once, so a child that fills one never waits
-  // on the other.
-  std::thread errorReader([&] { run.errors = readAll(errors[0]); });
-  run.output = readAll(output[0]);
-  errorReader.join();
-  CloseHandle(output[0]);
-  CloseHandle(errors[0]);
-  if (run.started)
-    waitFor(process, baseName(program), &why, &run.status);
-  else
-    run.errors = why;
+  if (run.started) waitFor(process, baseName(program), &why, &run.status);
+  run.output = readCaptureFile(streams.output);
+  run.errors = run.started ? readCaptureFile(streams.errors) : (CloseHandle(streams.errors), why);
   return run;
 }
 
