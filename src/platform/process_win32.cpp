@@ -129,16 +129,29 @@ bool spawn(const std::string& program, const std::vector<std::string>& args, con
   argv.insert(argv.end(), args.begin(), args.end());
   std::string line = windowsCommandLine(argv);  // CreateProcess may write into it
 
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = streams.input;
-  startup.hStdOutput = streams.output;
-  startup.hStdError = streams.errors;
+  // The child inherits these three handles and no other of ours (this
+  // process's own standard handles, a pipe made for another child).
+  HANDLE inherited[3] = {streams.input, streams.output, streams.errors};
+  SIZE_T listSize = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+  std::vector<unsigned char> list(listSize);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list.data());
+  const bool listed = InitializeProcThreadAttributeList(attributes, 1, 0, &listSize) &&
+                      UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                                sizeof inherited, nullptr, nullptr);
+  STARTUPINFOEXA startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = streams.input;
+  startup.StartupInfo.hStdOutput = streams.output;
+  startup.StartupInfo.hStdError = streams.errors;
+  startup.lpAttributeList = listed ? attributes : nullptr;
   PROCESS_INFORMATION info{};
-  const BOOL started =
-      CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+  const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                      listed ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr, nullptr,
+                                      &startup.StartupInfo, &info);
   const DWORD code = GetLastError();
+  if (listed) DeleteProcThreadAttributeList(attributes);
   for (HANDLE h : made) closeIf(h);
   if (!started) {
     *error = "cannot run " + program + ": " + systemMessage(code);
