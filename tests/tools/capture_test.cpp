@@ -50,7 +50,7 @@ TEST(CaptureSpan, FramesAndSoundAreExactRepeatableAndCutFromTheOneShow) {
   // A span that ends in the song's second order step: the music rendered
   // for a short capture still reaches past its end.
   const fs::path second = dir / "second";
-  run = capture({"--fps", "5", "--size", "16x12", "--from", "3", "--to", "4", second});
+  run = capture({"--fps", "5", "--size", "16x12", "--from", "3", "--to", "4", second.string()});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_TRUE(wavSamples(second / "soundtrack.wav") == songStart(4 * 44100).substr(3 * 44100 * 4))
       << "the sound of a span across an order step is not the song";
