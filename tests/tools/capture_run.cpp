@@ -30,24 +30,6 @@ class WorkDirs : public testing::Environment {
 };
 WorkDirs* const gWorkDirs = static_cast<WorkDirs*>(testing::AddGlobalTestEnvironment(new WorkDirs));
 
-// A variable set for one run and put back after it (value null: removed).
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    if (old) saved_ = old;
-    hadValue_ = old != nullptr;
-    platform::setEnvironmentVariable(name_, value);
-  }
-  ~ScopedVariable() { platform::setEnvironmentVariable(name_, hadValue_ ? saved_.c_str() : nullptr); }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_, saved_;
-  bool hadValue_ = false;
-};
-
 }  // namespace
 
 ToolRun capture(const std::vector<std::string>& args, const std::string& path, bool withoutDisplay) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/process.h"
 
@@ -12,6 +13,15 @@ ToolRun runTool(const std::string& program, const std::vector<std::string>& args
   const platform::ProgramRun run = platform::runCaptured(program, args);
   return {run.status, run.errors};
 }
+
+ScopedVariable::ScopedVariable(const char* name, const char* value) : name_(name) {
+  const char* old = std::getenv(name);
+  hadValue_ = old != nullptr;
+  if (old) saved_ = old;
+  platform::setEnvironmentVariable(name_, value);
+}
+
+ScopedVariable::~ScopedVariable() { platform::setEnvironmentVariable(name_, hadValue_ ? saved_.c_str() : nullptr); }
 
 ScratchFolder::ScratchFolder() {
   static int made = 0;

@@ -20,6 +20,20 @@ struct ToolRun {
 
 ToolRun runTool(const std::string& program, const std::vector<std::string>& args);
 
+// An environment variable set (value null: removed) for the tools run while
+// the object lives, then put back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::string name_, saved_;
+  bool hadValue_ = false;
+};
+
 // An empty folder named after the running test, this process and a count,
 // removed
 // with everything in it when the object goes.
