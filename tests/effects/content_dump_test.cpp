@@ -1,8 +1,6 @@
 // ormel-dump run as a user would: the registered meshes and the big
 // scene's textures, written after the show's own start-up.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
+#include "tools/run_tool.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 int runDump(const std::string& command, const fs::path& directory) {
-  const std::string line = std::string(ORMEL_DUMP_PATH) + " " + command + " " +
-                           directory.string() + " >/dev/null 2>&1";
-  const int raw = std::system(line.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return runTool(ORMEL_DUMP_PATH, {command, directory.string()}).status;
 }
 
 std::string readText(const fs::path& path) {
@@ -43,7 +41,7 @@ class ContentDump : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // One directory per process: CTest runs the cases side by side.
-    root = fs::temp_directory_path() / ("ormel-content-dump-" + std::to_string(getpid()));
+    root = fs::temp_directory_path() / ("ormel-content-dump-" + std::to_string(platform::currentProcessId()));
     fs::remove_all(root);
     meshStatus = runDump("meshes", root / "meshes");
     textureStatus = runDump("textures", root / "textures");
@@ -89,7 +87,7 @@ TEST_F(ContentDump, SameStartUpGivesTheSameMeshes) {
   int compared = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(root / "meshes")) {
     const fs::path twin = root / "again" / entry.path().filename();
-    EXPECT_TRUE(readText(entry.path()) == readText(twin)) << entry.path().filename();
+    EXPECT_TRUE(readText(entry.path()) == readText(twin)) << entry.path().filename().string();
     ++compared;
   }
   EXPECT_GE(compared, 6);

@@ -2,6 +2,7 @@
 //
 //     frame_at grab DIR T1 [T2 ...]      DIR/frame_T.rgb for each time T
 //     frame_at compare A.rgb B.rgb        whether two grabs agree
+//     frame_at compare A.png B.png        the same for two PNG pictures
 //
 // A grab runs the real show on the virtual backend at 640 x 480 and 30 fps
 // (frame n shows n / 30 s) and writes each chosen frame as raw RGB bytes,
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "shell/frame_grab.h"
+#include "support/golden_image.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ constexpr double kMaxDifferingShare = 0.01;
 constexpr double kMaxMeanDifference = 2.0;
 
 int usage() {
-  std::fprintf(stderr, "usage: frame_at grab DIR T1 [T2 ...] | frame_at compare A.rgb B.rgb\n");
+  std::fprintf(stderr, "usage: frame_at grab DIR T1 [T2 ...] | frame_at compare A.rgb|A.png B.rgb|B.png\n");
   return 2;
 }
 
@@ -57,12 +59,29 @@ int grab(const std::string& dir, const std::vector<std::string>& times) {
   return 0;
 }
 
+// A grab's RGB bytes (its size unknown), or a PNG's pixels and size.
+struct Picture {
+  std::vector<unsigned char> rgb;
+  int width = 0, height = 0;
+};
+
+Picture picture(const std::string& path) {
+  Picture p;
+  if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0) {
+    p.rgb = ormel_test::readPngRgb(path, &p.width, &p.height);
+    return p;
+  }
+  std::ifstream in(path, std::ios::binary);
+  p.rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return p;
+}
+
 int compare(const char* a, const char* b) {
-  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-  const std::vector<unsigned char> x{std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>()};
-  const std::vector<unsigned char> y{std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>()};
-  if (x.empty() || x.size() != y.size() || x.size() % 3 != 0) {
-    std::printf("the grabs differ in size (%zu, %zu bytes)\n", x.size(), y.size());
+  const Picture pa = picture(a), pb = picture(b);
+  const std::vector<unsigned char>& x = pa.rgb;
+  const std::vector<unsigned char>& y = pb.rgb;
+  if (x.empty() || x.size() != y.size() || x.size() % 3 != 0 || pa.width != pb.width || pa.height != pb.height) {
+    std::printf("the pictures differ in size (%zu, %zu bytes)\n", x.size(), y.size());
     return 1;
   }
   long total = 0, differing = 0, identical = 0;

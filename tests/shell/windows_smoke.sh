@@ -22,6 +22,14 @@
 #   tools       ormel-dump.exe and ormel-songwav.exe write the same texture
 #               bytes, meshes and soundtrack as the Linux tools, and a PNG
 #               beside every texture
+#   capture     ormel-capture.exe and the Linux ormel-capture, each taking
+#               chosen frames (10 s and 33 s) and a span (9 s to 10 s at
+#               10 fps): the same files, the same frame list and
+#               soundtrack.wav byte for byte, and every PNG frame (decoded:
+#               our own codec on Windows, libpng on Linux) within the
+#               tolerance of the golden pictures; then Ctrl-C (SIGINT,
+#               which wine hands to the console handler) in the middle of
+#               a capture: status 130 and nothing left
 # The cases run side by side. Prints one line per case; status 1 if any failed.
 set -u
 win_build=$(cd "$1" && pwd)
@@ -135,6 +143,45 @@ run_case() {
     return
   fi
 
+  if [ "$name" = capture ]; then
+    mkdir -p "$dir/linux" "$dir/windows"
+    local kind args
+    for kind in stills span; do
+      if [ "$kind" = stills ]; then args="--size 320x240 --fps 10 --frames 10,33"; else args="--size 160x120 --fps 10 --from 9 --to 10"; fi
+      SDL_AUDIODRIVER=dummy "$linux_build/bin/ormel-capture" --quiet $args "$dir/linux/$kind" >>"$dir/demo.out" 2>&1 ||
+        fail "the Linux capture of $kind failed"
+      (cd "$dir" && wine "$win_build/bin/ormel-capture.exe" --quiet $args "windows/$kind") >>"$dir/demo.out" 2>&1 ||
+        fail "ormel-capture.exe failed to capture $kind"
+      [ "$(ls "$dir/linux/$kind")" = "$(ls "$dir/windows/$kind")" ] || fail "the $kind captures hold different files"
+    done
+    [ "$(ls "$dir/windows/span" | grep -c '^frame_.*\.png$')" -eq 10 ] || fail "the span has not 10 frames"
+    cmp -s "$dir/linux/span/soundtrack.wav" "$dir/windows/span/soundtrack.wav" || fail "soundtrack.wav differs"
+    local file base figures worst=""
+    for file in "$dir"/linux/*/*; do
+      base=${file#"$dir/linux/"}
+      case $base in
+        *.png)
+          figures=$("$linux_build/bin/frame_at" compare "$file" "$dir/windows/$base") || fail "$base differs: $figures"
+          [[ $base == stills/* ]] && worst+=" $(basename "$base" .png): $figures;" ;;
+        *) cmp -s "$file" "$dir/windows/$base" || fail "$base differs from the Linux capture's" ;;
+      esac
+    done
+    (cd "$dir" && exec wine "$win_build/bin/ormel-capture.exe" --quiet --fps 30 --size 64x48 windows/cut) 2>"$dir/cut.err" &
+    demo_pid=$!
+    cut_started() { ! kill -0 "$demo_pid" 2>/dev/null || compgen -G "$dir/windows/cut.capture-*" >/dev/null; }
+    wait_for 60 cut_started || fail "the capture to interrupt did not start"
+    kill -INT "$demo_pid"
+    local status=0
+    wait "$demo_pid" || status=$?
+    demo_pid=
+    [ "$status" -eq 130 ] || fail "Ctrl-C gave status $status: $(cat "$dir/cut.err")"
+    grep -q "interrupted; nothing was kept" "$dir/cut.err" || fail "no message after Ctrl-C"
+    compgen -G "$dir/windows/cut*" >/dev/null && fail "Ctrl-C left $(ls -d "$dir"/windows/cut*)"
+    echo "ok   $name: ormel-capture.exe wrote the Linux capture's files, sound and frame lists byte for byte," \
+      "frames alike:$worst Ctrl-C left nothing"
+    return
+  fi
+
   wine "$exe" >"$dir/demo.out" 2>&1 &
   demo_pid=$!
 
@@ -198,7 +245,7 @@ run_case() {
 }
 
 pids=()
-for name in fullscreen windowed frames tools; do
+for name in fullscreen windowed frames tools capture; do
   ( run_case "$name" ) &
   pids+=($!)
 done

@@ -1,40 +1,32 @@
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "library_checksums.h"
+#include "platform/process.h"
+#include "png_codec.h"
 #include "texture_fixtures.h"
+#include "tools/run_tool.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct RunResult {
-  int status;
-  std::string errors;
-};
-
-// Runs ormel-dump with the given arguments, standard error captured;
-// prefix may change its environment.
-RunResult runDump(const std::string& arguments, const std::string& prefix = "") {
-  // One file per test process: CTest runs the cases side by side.
-  const fs::path errors =
-      fs::temp_directory_path() / ("ormel-dump-test-" + std::to_string(getpid()) + ".err");
-  const std::string command =
-      prefix + std::string(ORMEL_DUMP_PATH) + " " + arguments + " >/dev/null 2>" + errors.string();
-  const int raw = std::system(command.c_str());
-  std::ifstream in(errors);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  fs::remove(errors);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text};
+// Runs ormel-dump with the given arguments, standard error kept;
+// withoutDisplay hides the display as on a machine without one.
+ToolRun runDump(const std::vector<std::string>& arguments, bool withoutDisplay = false) {
+  std::vector<std::unique_ptr<ScopedVariable>> hidden;
+  if (withoutDisplay) {
+    hidden.push_back(std::make_unique<ScopedVariable>("DISPLAY", nullptr));
+    hidden.push_back(std::make_unique<ScopedVariable>("WAYLAND_DISPLAY", nullptr));
+  }
+  return runTool(ORMEL_DUMP_PATH, arguments);
 }
 
 std::vector<unsigned char> readFile(const fs::path& path) {
@@ -42,16 +34,16 @@ std::vector<unsigned char> readFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<unsigned char> decodePng(const fs::path& path, int* width, int* height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-  *width = static_cast<int>(image.width);
-  *height = static_cast<int>(image.height);
-  return pixels;
+// The RGBA pixels of a PNG, by our own decoder (what the Windows build
+// reads with); empty when it cannot be read.
+std::vector<unsigned char> decodePngFile(const fs::path& path, int* width, int* height) {
+  const std::vector<unsigned char> file = readFile(path);
+  PngImage image;
+  std::string why;
+  if (!decodePng(file.data(), file.size(), &image, &why) || image.channels != 4) return {};
+  *width = image.width;
+  *height = image.height;
+  return image.pixels;
 }
 
 class DumpTool : public ::testing::Test {
@@ -61,7 +53,7 @@ class DumpTool : public ::testing::Test {
     // other's directories.
     directory = fs::temp_directory_path() /
                 ("ormel-dump-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                 "-" + std::to_string(getpid()));
+                 "-" + std::to_string(platform::currentProcessId()));
     fs::remove_all(directory);
   }
   void TearDown() override { fs::remove_all(directory); }
@@ -70,16 +62,20 @@ class DumpTool : public ::testing::Test {
 
 }  // namespace
 
-// The same bytes on a display and on a machine without one, where the
-// hidden window's GL context is an offscreen one; the sanitizer build checks
-// for leaks in both runs.
+// The same bytes on a display and (on Linux) on a machine without one,
+// where the hidden window's GL context is an offscreen one; the sanitizer
+// build checks for leaks in both runs.
 TEST_F(DumpTool, WritesEveryLibraryTextureAsPngAndRawBytes) {
-  const char* withoutDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY ";
-  for (const std::string prefix : {"", withoutDisplay}) {
-    SCOPED_TRACE(prefix.empty() ? "on the display" : "without a display");
+#ifdef ORMEL_DUMP_WITHOUT_DISPLAY
+  const bool displays[] = {false, true};
+#else
+  const bool displays[] = {false};
+#endif
+  for (const bool withoutDisplay : displays) {
+    SCOPED_TRACE(withoutDisplay ? "without a display" : "on the display");
     fs::remove_all(directory);
     // A missing directory is created.
-    const RunResult run = runDump("textures " + (directory / "new").string(), prefix);
+    const ToolRun run = runDump({"textures", (directory / "new").string()}, withoutDisplay);
     ASSERT_EQ(run.status, 0) << run.errors;
     for (int i = 0; i < kLibraryTextureCount; ++i) {
       const std::string name = kLibraryTextureNames[i];
@@ -90,7 +86,7 @@ TEST_F(DumpTool, WritesEveryLibraryTextureAsPngAndRawBytes) {
 
       int width = 0;
       int height = 0;
-      const std::vector<unsigned char> png = decodePng(directory / "new" / (name + ".png"), &width, &height);
+      const std::vector<unsigned char> png = decodePngFile(directory / "new" / (name + ".png"), &width, &height);
       EXPECT_EQ(width, size) << name;
       EXPECT_EQ(height, size) << name;
       EXPECT_TRUE(png == raw) << name << ".png differs from " << name << ".rgba";
@@ -104,17 +100,17 @@ TEST_F(DumpTool, RefusesDirectoriesItCannotUse) {
   std::ofstream(file) << "not a directory";
   const std::string cases[] = {file.string(), (file / "below").string()};
   for (const std::string& target : cases) {
-    const RunResult run = runDump("textures " + target);
+    const ToolRun run = runDump({"textures", target});
     EXPECT_EQ(run.status, 2) << target;
     EXPECT_NE(run.errors.find(target), std::string::npos) << run.errors;
   }
 }
 
 TEST_F(DumpTool, RefusesAWrongCommandLine) {
-  const char* cases[] = {"", "textures", "pictures /tmp", "textures /tmp extra"};
-  for (const char* arguments : cases) {
-    const RunResult run = runDump(arguments);
-    EXPECT_EQ(run.status, 2) << "'" << arguments << "'";
+  const std::vector<std::string> cases[] = {{}, {"textures"}, {"pictures", "/tmp"}, {"textures", "/tmp", "extra"}};
+  for (const std::vector<std::string>& arguments : cases) {
+    const ToolRun run = runDump(arguments);
+    EXPECT_EQ(run.status, 2) << "'" << testing::PrintToString(arguments) << "'";
     EXPECT_NE(run.errors.find("usage: ormel-dump"), std::string::npos) << run.errors;
   }
 }

@@ -1,32 +1,33 @@
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 
-ToolRun runTool(const std::string& command) {
-  const fs::path errors = fs::path(testing::TempDir()) / ("tool-" + std::to_string(getpid()) + ".err");
-  const std::string line = "( " + command + " ) >/dev/null 2>'" + errors.string() + "'";
-  const int raw = std::system(line.c_str());
-  std::ifstream in(errors);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
-  fs::remove(errors);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text};
+ToolRun runTool(const std::string& program, const std::vector<std::string>& args) {
+  const platform::ProgramRun run = platform::runCaptured(program, args);
+  return {run.status, run.errors};
 }
+
+ScopedVariable::ScopedVariable(const char* name, const char* value) : name_(name) {
+  const char* old = std::getenv(name);
+  hadValue_ = old != nullptr;
+  if (old) saved_ = old;
+  platform::setEnvironmentVariable(name_, value);
+}
+
+ScopedVariable::~ScopedVariable() { platform::setEnvironmentVariable(name_, hadValue_ ? saved_.c_str() : nullptr); }
 
 ScratchFolder::ScratchFolder() {
   static int made = 0;
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
   path = fs::path(testing::TempDir()) / (std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                                         std::to_string(getpid()) + "-" + std::to_string(++made));
+                                         std::to_string(platform::currentProcessId()) + "-" + std::to_string(++made));
   fs::remove_all(path);
   fs::create_directories(path);
 }

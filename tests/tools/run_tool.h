@@ -1,9 +1,9 @@
-// run_tool.h: runs a tool's command line through the shell, as a user
-// would, and keeps its exit status and standard error.
+// run_tool.h: runs a tool as a user would, a child process of the test,
+// and keeps its exit status and standard error (its output is dropped).
 //
-//     ToolRun run = runTool("ulimit -f 8; " + std::string(ORMEL_SONGC_PATH) + " compile x.song");
+//     ToolRun run = runTool(ORMEL_SONGC_PATH, {"compile", "x.song"});
 //     EXPECT_EQ(run.status, 2);
-//     EXPECT_NE(run.errors.find("cannot write"), std::string::npos);
+//     EXPECT_NE(run.errors.find("cannot read"), std::string::npos);
 //
 // A test's scratch folder lives under testing::TempDir() (the build tree,
 // as CTest runs the tests).
@@ -14,11 +14,25 @@
 #include <vector>
 
 struct ToolRun {
-  int status;  // the exit status, -1 when the tool died of a signal
+  int status;  // the exit status, -1 when the tool died of a signal or did not start
   std::string errors;
 };
 
-ToolRun runTool(const std::string& command);
+ToolRun runTool(const std::string& program, const std::vector<std::string>& args);
+
+// An environment variable set (value null: removed) for the tools run while
+// the object lives, then put back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::string name_, saved_;
+  bool hadValue_ = false;
+};
 
 // An empty folder named after the running test, this process and a count,
 // removed

@@ -28,21 +28,20 @@ std::string shippedSourcePath() {
   return std::string(root ? root : ".") + "/content/ormel.song";
 }
 
-ToolRun songwav(const fs::path& out, const std::string& arguments) {
-  return runTool(std::string(ORMEL_SONGWAV_PATH) + " " + out.string() + " --ticks " + std::to_string(kTicks) + " " +
-                 arguments);
+ToolRun songwav(const fs::path& out, const std::string& option, const std::string& value) {
+  return runTool(ORMEL_SONGWAV_PATH, {out.string(), "--ticks", std::to_string(kTicks), option, value});
 }
 
 TEST(SongWav, TheShippedSourceAndItsBlockSoundAsTheEmbeddedSong) {
   ScratchFolder folder;
   const fs::path embedded = folder.path / "embedded.wav", block = folder.path / "song.bin";
-  ASSERT_EQ(songwav(embedded, "--block " + block.string()).status, 0);
+  ASSERT_EQ(songwav(embedded, "--block", block.string()).status, 0);
   // 661 samples per tick at tempo 125.
   EXPECT_EQ(contents(embedded).size(), kWavHeader + kTicks * 661 * kFrameBytes);
   for (const std::string& song : {shippedSourcePath(), block.string()}) {
     SCOPED_TRACE(song);
     const fs::path wav = folder.path / "song.wav";
-    const ToolRun run = songwav(wav, "--song " + song);
+    const ToolRun run = songwav(wav, "--song", song);
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_TRUE(contents(wav) == contents(embedded));
   }
@@ -59,7 +58,7 @@ TEST(SongWav, AnEditedCopyOfTheSourceIsHeardWithItsChanges) {
   text.replace(at, header.size(), "song tempo=100");
   std::ofstream(folder.path / "edited.song") << text;
   const fs::path wav = folder.path / "edited.wav";
-  const ToolRun run = songwav(wav, "--song " + (folder.path / "edited.song").string());
+  const ToolRun run = songwav(wav, "--song", (folder.path / "edited.song").string());
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(contents(wav).size(), kWavHeader + kTicks * 826 * kFrameBytes);
 }
@@ -79,7 +78,7 @@ TEST(SongWav, AMalformedSongGivesItsMessageAndOne) {
     SCOPED_TRACE(c.file);
     const fs::path song = folder.path / c.file;
     std::ofstream(song, std::ios::binary) << c.bytes;
-    const ToolRun run = songwav(folder.path / "out.wav", "--song " + song.string());
+    const ToolRun run = songwav(folder.path / "out.wav", "--song", song.string());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     EXPECT_FALSE(fs::exists(folder.path / "out.wav"));

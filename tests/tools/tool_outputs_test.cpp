@@ -34,6 +34,9 @@ struct OutputCase {
   long fileSizeLimit;  // bytes per file, smaller than the largest output
 };
 
+// A command line through the shell, which also sets the file size limit.
+ToolRun shell(const std::string& command) { return runTool("/bin/sh", {"-c", command}); }
+
 std::string expand(std::string command, const fs::path& out, const fs::path& in) {
   for (auto [key, value] : {std::pair<std::string, std::string>{"OUT", out.string()}, {"IN", in.string()}}) {
     for (std::size_t at; (at = command.find(key)) != std::string::npos;) command.replace(at, key.size(), value);
@@ -67,14 +70,14 @@ TEST(ToolOutputs, AFullFileSystemLeavesNoHalfFileAndExitsWithTwo) {
       {"dump meshes", dump + " meshes OUT/meshes", 65536},
   };
   ScratchFolder inputs;
-  ASSERT_EQ(runTool(songc + " compile " + source + " --block " + (inputs.path / "song.bin").string()).status, 0);
+  ASSERT_EQ(shell(songc + " compile " + source + " --block " + (inputs.path / "song.bin").string()).status, 0);
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder free, limited;
-    const ToolRun whole = runTool(expand(c.command, free.path, inputs.path));
+    const ToolRun whole = shell(expand(c.command, free.path, inputs.path));
     ASSERT_EQ(whole.status, 0) << whole.errors;
     // Ignoring SIGXFSZ turns the limit into failing writes, as a full disk gives.
-    const ToolRun full = runTool("trap '' XFSZ; prlimit --fsize=" + std::to_string(c.fileSizeLimit) + " " +
+    const ToolRun full = shell("trap '' XFSZ; prlimit --fsize=" + std::to_string(c.fileSizeLimit) + " " +
                                  expand(c.command, limited.path, inputs.path));
     EXPECT_EQ(full.status, 2) << full.errors;
     EXPECT_NE(full.errors.find("cannot write"), std::string::npos) << full.errors;
@@ -99,7 +102,7 @@ TEST(ToolOutputs, InputsThatCannotBeReadGiveAMessageAndTwo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
-    const ToolRun run = runTool(c.command);
+    const ToolRun run = shell(c.command);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.errors, c.message + "\n");
   }

@@ -7,9 +7,9 @@
 
 #include "capture_music.h"
 #include "capture_output.h"
-#include "ffmpeg_process.h"
 #include "frame_writer.h"
 #include "image_sound_files.h"
+#include "platform/process.h"
 #include "png_file.h"
 #include "progress_display.h"
 #include "shell/frame_grab.h"
@@ -98,7 +98,7 @@ int runCapture(const CaptureOptions& asked) {
   std::string why;
   std::string ffmpeg;
   if (options.format != CaptureFormat::Png &&
-      !findProgram(options.ffmpeg.empty() ? "ffmpeg" : options.ffmpeg, &ffmpeg)) {
+      !platform::findProgram(options.ffmpeg.empty() ? "ffmpeg" : options.ffmpeg, &ffmpeg)) {
     if (!options.ffmpeg.empty()) return fail(options.ffmpeg + " cannot be run");
     // No encoder: the pictures and the sound as files, named without the
     // video's extension.
@@ -124,7 +124,7 @@ int runCapture(const CaptureOptions& asked) {
 
   // The sound goes to a WAV beside the frames, or to its own encoder.
   WavFile wav;
-  FfmpegProcess soundEncoder;
+  platform::ChildProcess soundEncoder;
   std::string soundError;
   std::uint64_t soundBytes = 0;
   const bool withSound = !chosenFrames;
@@ -151,7 +151,7 @@ int runCapture(const CaptureOptions& asked) {
                              options.height, options.framesPerSecond);
   music.startPreRender(progress, lastSecond);
 
-  FfmpegProcess encoder;
+  platform::ChildProcess encoder;
   if (video && !encoder.start(ffmpeg, videoEncodeArgs(options, output.videoPart()), &why)) return fail(why);
 
   const long expected = chosenFrames ? static_cast<long>(chosen.size())
@@ -219,7 +219,7 @@ int runCapture(const CaptureOptions& asked) {
 
   if (video) {
     if (!soundEncoder.finish(&why) || !encoder.finish(&why)) return fail(why);
-    if (!runProgram(ffmpeg, muxArgs(options, output.videoPart(), output.soundPart(), output.resultPart()), &why))
+    if (!platform::runProgram(ffmpeg, muxArgs(options, output.videoPart(), output.soundPart(), output.resultPart()), &why))
       return fail(why);
   } else {
     std::FILE* list = std::fopen((output.workDirectory() + "/" + CaptureOutput::kFrameListName).c_str(), "wb");

@@ -1,11 +1,11 @@
 #include "capture_output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +66,7 @@ bool CaptureOutput::prepare(const std::string& out, CaptureFormat format, std::s
     return false;
   }
 
-  work_ = out_ + ".capture-" + std::to_string(getpid());
+  work_ = out_ + ".capture-" + std::to_string(platform::currentProcessId());
   if (format == CaptureFormat::Png) {
     if (!fs::create_directory(work_, ec)) {
       *error = ec ? why(work_, ec) : work_ + " exists";
@@ -76,13 +76,18 @@ bool CaptureOutput::prepare(const std::string& out, CaptureFormat format, std::s
     return true;
   }
   // Making the sound part now shows at once whether the place is writable.
-  const int fd = open(soundPart().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  if (fs::exists(soundPart(), ec)) {
+    *error = soundPart() + " exists";
+    work_.clear();
+    return false;
+  }
+  std::FILE* sound = std::fopen(soundPart().c_str(), "wb");
+  if (!sound) {
     *error = why(soundPart(), std::error_code(errno, std::generic_category()));
     work_.clear();
     return false;
   }
-  close(fd);
+  std::fclose(sound);
   return true;
 }
 

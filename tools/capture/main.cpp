@@ -1,19 +1,18 @@
 // ormel-capture: the show recorded frame by frame, pictures and sound in
 // step, on a hidden window; see capture.h and `ormel-capture --help`.
-#include <signal.h>
-
 #include <cstdio>
 #include <string>
 
 #include "capture.h"
 #include "capture_options.h"
 #include "music/music_messages.h"
+#include "platform/process.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 
-void onInterrupt(int) { gCaptureInterrupted = true; }
+void onInterrupt() { gCaptureInterrupted = true; }
 
 // The music's failure boxes would wait for a viewer who is not there.
 void musicMessageToTerminal(const char* text, const char* caption) {
@@ -33,11 +32,7 @@ int main(int argc, char** argv) {
     std::fputs(captureUsage(), stdout);
     return 0;
   }
-  signal(SIGPIPE, SIG_IGN);
-  struct sigaction interrupt {};
-  interrupt.sa_handler = onInterrupt;
-  sigaction(SIGINT, &interrupt, nullptr);
-  sigaction(SIGTERM, &interrupt, nullptr);
+  platform::onInterrupt(onInterrupt);
   setMusicMessageSink(musicMessageToTerminal);
   return runCapture(options);
 }

@@ -1,9 +1,9 @@
 #include "progress_display.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
+
+#include "platform/process.h"
 
 namespace {
 
@@ -18,11 +18,9 @@ void printBar(double fraction) {
   std::fputc(']', stderr);
 }
 
-bool stderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
-
 class TerminalPreRenderBar : public platform::ProgressWindow {
  public:
-  TerminalPreRenderBar() : terminal_(stderrIsTerminal()) { show(); }
+  TerminalPreRenderBar() : terminal_(platform::standardErrorIsTerminal()) { show(); }
   ~TerminalPreRenderBar() override {
     percent_ = 100;
     show();
@@ -61,7 +59,7 @@ std::unique_ptr<platform::ProgressWindow> openTerminalPreRenderBar(const char*, 
 }
 
 FrameProgress::FrameProgress(long total, bool enabled)
-    : total_(std::max(total, 1L)), enabled_(enabled), terminal_(stderrIsTerminal()), start_(Clock::now()) {
+    : total_(std::max(total, 1L)), enabled_(enabled), terminal_(platform::standardErrorIsTerminal()), start_(Clock::now()) {
   nextMilestone_ = total_ / kFileMilestones;
 }
 
