@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,9 @@ std::string windowsCommandLine(const std::vector<std::string>& argv);
 
 int currentProcessId();
 bool standardErrorIsTerminal();
+// Puts what was written to file on the disk, not only in the system's
+// cache; false with errno set when that fails.
+bool syncToDisk(std::FILE* file);
 // Sets or (value null) removes a variable of this process's environment,
 // which the children it starts afterwards inherit.
 void setEnvironmentVariable(const std::string& name, const char* value);

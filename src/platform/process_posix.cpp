@@ -233,6 +233,8 @@ int currentProcessId() { return static_cast<int>(getpid()); }
 
 bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+bool syncToDisk(std::FILE* file) { return fsync(fileno(file)) == 0; }
+
 void setEnvironmentVariable(const std::string& name, const char* value) {
   if (value)
     setenv(name.c_str(), value, 1);

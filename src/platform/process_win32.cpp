@@ -2,6 +2,7 @@
 // STARTUPINFO, an anonymous pipe whose write end stays ours (not
 // inherited), the null device "NUL" for the standard output.
 #include <windows.h>
+#include <io.h>  // _commit, the C runtime's fsync
 
 #include "platform/process.h"
 
@@ -308,6 +309,8 @@ ProgramRun runCaptured(const std::string& program, const std::vector<std::string
 }
 
 int currentProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+
+bool syncToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
 bool standardErrorIsTerminal() {
   DWORD mode = 0;

@@ -1,27 +1,15 @@
 #include "replacing_file.h"
 
-#include <unistd.h>
-#ifdef _WIN32
-#include <io.h>  // _commit, the C runtime's fsync
-#endif
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/process.h"
+
 namespace {
 
 std::string reason(const std::string& path, int error) { return path + ": " + std::strerror(error); }
-
-// The data on the disk, not only in the system's cache.
-int writeOut(std::FILE* file) {
-#ifdef _WIN32
-  return _commit(_fileno(file));
-#else
-  return fsync(fileno(file));
-#endif
-}
 
 }  // namespace
 
@@ -30,7 +18,7 @@ ReplacingFile::~ReplacingFile() { discard(); }
 bool ReplacingFile::open(const std::string& path, std::string* error) {
   discard();
   path_ = path;
-  work_ = path + ".part-" + std::to_string(getpid());
+  work_ = path + ".part-" + std::to_string(platform::currentProcessId());
   file_ = std::fopen(work_.c_str(), "wb");
   if (!file_) {
     *error = reason(path, errno);
@@ -49,7 +37,7 @@ bool ReplacingFile::commit(std::string* error) {
   // the file system writes the data out.
   int failure = 0;
   if (std::fflush(file_) != 0 || std::ferror(file_)) failure = errno ? errno : EIO;
-  if (!failure && writeOut(file_) != 0) failure = errno;
+  if (!failure && !platform::syncToDisk(file_)) failure = errno;
   if (std::fclose(file_) != 0 && !failure) failure = errno;
   file_ = nullptr;
   if (failure) {

@@ -12,7 +12,6 @@
 // Exit status: 0 on success, 1 for a song that cannot be compiled or
 // loaded, 2 for a wrong command line or a file that cannot be read or
 // written. Every output appears under its name only when complete.
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 
 #include "embedded_song.h"
 #include "music/song_renderer.h"
+#include "platform/process.h"
 #include "platform/runtime_rand.h"
 #include "read_file.h"
 #include "replacing_file.h"
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ormel-songwav: cannot write %s\n", why.c_str());
     return kExitUsage;
   }
-  const bool bar = isatty(STDERR_FILENO);
+  const bool bar = platform::standardErrorIsTerminal();
   std::vector<std::int16_t> pcm(kWavChannels * static_cast<std::size_t>(renderer.samplesPerTick()));
   bool ok = true;
   for (std::uint32_t t = 0; t < total && ok; ++t) {
