@@ -60,17 +60,22 @@ void clearTo(float r, float g, float b) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+// An RGBA texture of width x height texels, bound on the active unit.
+GLuint uploadTexture(int width, int height, const unsigned char* texels, GLint filter) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+  return name;
+}
+
 // A 2x2 texture of one RGBA colour, linear filtering, bound on unit 0.
 GLuint solidTexture(const std::array<unsigned char, 4>& rgba) {
   std::vector<unsigned char> texels;
   for (int i = 0; i < 4; ++i) texels.insert(texels.end(), rgba.begin(), rgba.end());
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-  return name;
+  return uploadTexture(2, 2, texels.data(), GL_LINEAR);
 }
 
 std::array<float, 16> matrix(GLenum which) {
@@ -145,12 +150,7 @@ TEST_F(FixedFunction, MatrixStacksRestoreWhatWasPushedAndLoadMatrixReplaces) {
   const std::array<unsigned char, 8> row{255, 0, 0, 255, 0, 0, 255, 255};
   std::vector<unsigned char> texels(row.begin(), row.end());
   texels.insert(texels.end(), row.begin(), row.end());
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  const GLuint name = uploadTexture(2, 2, texels.data(), GL_NEAREST);
   glLoadIdentity();
   glEnable(GL_TEXTURE_2D);
   glColor3f(1, 1, 1);
@@ -385,12 +385,7 @@ TEST_F(FixedFunction, SecondUnitInterpolatesAtItsOwnCoordinates) {
   const float left[3] = {1.0f, 0.2f, 0.0f};
   const float right[3] = {0.0f, 0.6f, 1.0f};
   const std::array<unsigned char, 8> texels{255, 51, 0, 255, 0, 153, 255, 255};
-  GLuint name = 0;
-  glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  const GLuint name = uploadTexture(2, 1, texels.data(), GL_NEAREST);
   struct Case {
     const char* name;
     GLenum source, operand;
