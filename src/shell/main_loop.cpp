@@ -210,7 +210,9 @@ void releaseStartUpData(bool keepTextureImages) {
   gRegistry.forEach([&](zarnBase* node) {
     if (awaitsEvaluation(node)) return;
     if (!keepTextureImages) releaseTextureImages(node);
-    if (node->kind == NodeKindMesh) releaseMeshSteps(node, registered);
+    if (node->kind != NodeKindMesh) return;
+    releaseMeshSteps(node, registered);
+    static_cast<Mesh*>(node)->fitVertexRoom();
   });
 }
 
@@ -274,6 +276,7 @@ bool startShow(const ShowOptions& options) {
 
   initEffects(options.keepTextureImages, gPastMemoriesEffect, gEndOfIntroEffect, gLakeEffect, gLooseLinesEffect,
               gTravellingCubesEffect, gShadeClusterEffect, gMotionsEffect);
+  platform::reuseLargeBlocks();
   reached(StartupStep::EffectsReady);
 
   resetClock();
