@@ -198,7 +198,8 @@ void applyTimeline(int position) {
 // that is evaluated (its GL texture holds the picture) and the meshes that
 // finished meshes were built through. A graph still to be evaluated keeps
 // its inputs. Registered meshes stay, for they are drawn (through
-// references) and deformed from every frame. An effect reads images and
+// references) and deformed from every frame, but without the room for
+// more vertices that their building needed. An effect reads images and
 // unregistered meshes only while its own init builds from them.
 bool awaitsEvaluation(const zarnBase* node) {
   return (node->kind == NodeKindTexture || node->kind == NodeKindMesh) && node->evaluated == 0;
@@ -304,6 +305,9 @@ bool showFrame() {
   for (int key = 0; key < kEffectCount; ++key)
     if (held(kVk1 + key)) gEffectIndex = key;  // the highest held key wins
 
+  // What the last effect's frames used is free now; the new one's frames
+  // take what they need.
+  if (gDrawnEffectIndex != gEffectIndex) platform::returnFreeHeapMemory();
   gDrawnEffectIndex = gEffectIndex;
   drawEffect(gEffectIndex);
   endFrame(&gTime, &gDelta, 3);
