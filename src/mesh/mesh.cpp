@@ -123,6 +123,12 @@ void Mesh::releaseData() {
   vertexCount = faceCount = vertexCapacity = edgeCount = 0;
 }
 
+void Mesh::fitVertexRoom() {
+  vertices.resize(static_cast<size_t>(vertexCount));
+  vertices.shrink_to_fit();
+  vertexCapacity = vertexCount;
+}
+
 void releaseMeshSteps(zarnBase* node, const std::vector<const zarnBase*>& kept) {
   for (int i = 0; i < node->inputCount(); ++i) {
     zarnBase* input = node->inputAt(i);

@@ -72,6 +72,9 @@ class Mesh : public zarnBase {
   void copyFrom(const Mesh& source);
   // Frees every array; the mesh is empty from then on and stays evaluated.
   void releaseData();
+  // Gives back the vertex room beyond vertexCount, once the seams are made;
+  // duplicateVertex still grows the array when asked.
+  void fitVertexRoom();
 
   // Every undirected edge of the faces once, in order of first
   // appearance, stored in the direction first seen.

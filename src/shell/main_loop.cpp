@@ -193,17 +193,34 @@ void applyTimeline(int position) {
   if (position == kLastOrderStep) gRunning = false;
 }
 
-// Every texture is on the GPU and every mesh is built: the float images and
-// the meshes that finished meshes were built through are not read again.
-// Registered meshes stay, for they are drawn (through references) and
-// deformed from every frame.
+// What start-up no longer reads, freed after each step so that the steps'
+// temporary data never add up: the float images of every texture graph
+// that is evaluated (its GL texture holds the picture) and the meshes that
+// finished meshes were built through. A graph still to be evaluated keeps
+// its inputs. Registered meshes stay, for they are drawn (through
+// references) and deformed from every frame, but without the room for
+// more vertices that their building needed. An effect reads images and
+// unregistered meshes only while its own init builds from them.
+bool awaitsEvaluation(const zarnBase* node) {
+  return (node->kind == NodeKindTexture || node->kind == NodeKindMesh) && node->evaluated == 0;
+}
+
 void releaseStartUpData(bool keepTextureImages) {
   std::vector<const zarnBase*> registered;
   gRegistry.forEach([&registered](zarnBase* node) { registered.push_back(node); });
   gRegistry.forEach([&](zarnBase* node) {
+    if (awaitsEvaluation(node)) return;
     if (!keepTextureImages) releaseTextureImages(node);
-    if (node->kind == NodeKindMesh) releaseMeshSteps(node, registered);
+    if (node->kind != NodeKindMesh) return;
+    releaseMeshSteps(node, registered);
+    static_cast<Mesh*>(node)->fitVertexRoom();
   });
+}
+
+// The effects draw from the one random stream in this order.
+template <typename... Effects>
+void initEffects(bool keepTextureImages, Effects&... effects) {
+  ((effects.init(gTextureHandles), releaseStartUpData(keepTextureImages)), ...);
 }
 
 // isKeyDown's -1 (no window) counts as held.
@@ -246,7 +263,7 @@ bool startShow(const ShowOptions& options) {
   reached(StartupStep::WindowOpen);
 
   setTextureLibraryFirstStep(initCaptions);
-  buildTextureLibrary();
+  buildTextureLibrary(options.keepTextureImages ? LibraryImages::Keep : LibraryImages::ReleaseAfterUpload);
   reached(StartupStep::TexturesBuilt);
 
   glMatrixMode(GL_PROJECTION);
@@ -258,15 +275,9 @@ bool startShow(const ShowOptions& options) {
   glCullFace(GL_BACK);
   glDisable(GL_LIGHTING);
 
-  // The effects draw from the one random stream in this order.
-  gPastMemoriesEffect.init(gTextureHandles);
-  gEndOfIntroEffect.init(gTextureHandles);
-  gLakeEffect.init(gTextureHandles);
-  gLooseLinesEffect.init(gTextureHandles);
-  gTravellingCubesEffect.init(gTextureHandles);
-  gShadeClusterEffect.init(gTextureHandles);
-  gMotionsEffect.init(gTextureHandles);
-  releaseStartUpData(options.keepTextureImages);
+  initEffects(options.keepTextureImages, gPastMemoriesEffect, gEndOfIntroEffect, gLakeEffect, gLooseLinesEffect,
+              gTravellingCubesEffect, gShadeClusterEffect, gMotionsEffect);
+  platform::reuseLargeBlocks();
   reached(StartupStep::EffectsReady);
 
   resetClock();
@@ -294,6 +305,9 @@ bool showFrame() {
   for (int key = 0; key < kEffectCount; ++key)
     if (held(kVk1 + key)) gEffectIndex = key;  // the highest held key wins
 
+  // What the last effect's frames used is free now; the new one's frames
+  // take what they need.
+  if (gDrawnEffectIndex != gEffectIndex) platform::returnFreeHeapMemory();
   gDrawnEffectIndex = gEffectIndex;
   drawEffect(gEffectIndex);
   endFrame(&gTime, &gDelta, 3);

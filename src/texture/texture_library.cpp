@@ -2,6 +2,7 @@
 
 #include "engine/registry.h"
 #include "engine/variable.h"
+#include "texture/texture.h"
 #include "texture/texture_library_operators.h"
 #include "texture/texture_upload.h"
 
@@ -118,7 +119,7 @@ void prepareTextureLibrary() {
   }
 }
 
-void buildTextureLibrary() {
+void buildTextureLibrary(LibraryImages images) {
   if (gFirstStep) gFirstStep();
   prepareTextureLibrary();
 
@@ -138,5 +139,6 @@ void buildTextureLibrary() {
   };
   for (const Upload& upload : uploads) {
     gTextureHandles.names[upload.slot] = uploadTexture(upload.texture);
+    if (upload.texture && images == LibraryImages::ReleaseAfterUpload) releaseTextureImages(upload.texture);
   }
 }

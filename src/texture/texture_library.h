@@ -24,10 +24,16 @@
 using TextureLibraryFirstStep = void (*)();
 void setTextureLibraryFirstStep(TextureLibraryFirstStep step);
 
+// Whether the library keeps its float images once they are uploaded. Each
+// uploaded graph is read by nothing in the library after its upload (no
+// uploaded texture feeds another), so the show frees it right away and the
+// images never add up; tests and the dump keep them to read.
+enum class LibraryImages { Keep, ReleaseAfterUpload };
+
 // Runs the first step, then prepareTextureLibrary, then uploads the
 // render target (no image) and the twelve textures in their fixed order,
 // which is also the order in which they are generated.
-void buildTextureLibrary();
+void buildTextureLibrary(LibraryImages images = LibraryImages::Keep);
 
 // Sets the library's parameters, wires its inputs and registers its
 // thirteen names, without generating or uploading anything and without

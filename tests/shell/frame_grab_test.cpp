@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/registry.h"
+#include "mesh/mesh.h"
 #include "texture/texture.h"
 
 namespace {
@@ -38,32 +39,53 @@ TEST(FrameGrab, ReturnsTheChosenFramesAtTheRequestedSizeAndStops) {
                           [](unsigned char c) { return c == 0; }));
 }
 
-// Once the effects are ready every texture is on the GPU, and the show
-// frees the float images, of the registered textures and of their inputs
-// alike, without marking anything for a second computation. (Runs that
-// keep them, as the content dump does, are the dump's and the closing
-// scene's tests.)
-TEST(FrameGrab, TextureImagesAreFreedOnceTheEffectsAreReady) {
+// Start-up frees what each step was built through as soon as the step is
+// done: the library's images once they are uploaded (the distortion cloud,
+// not yet generated, has none), and once the effects are ready every float
+// image, of the registered textures and of their inputs alike, without
+// marking anything for a second computation; the registered meshes keep
+// no room beyond their vertices. (Runs that keep the images, as the
+// content dump does, are the dump's and the closing scene's tests.)
+TEST(FrameGrab, StartUpFreesWhatEachStepWasBuiltThrough) {
+  const auto imagesHeld = [] {
+    int held = 0;
+    gRegistry.forEach([&](zarnBase* node) {
+      const Texture* texture = asTexture(node);
+      if (!texture) return;
+      held += texture->pixels.capacity() != 0;
+      for (int i = 0; i < texture->inputCount(); ++i)
+        if (const Texture* input = asTexture(texture->inputAt(i))) held += input->pixels.capacity() != 0;
+    });
+    return held;
+  };
+  int heldWhenTexturesBuilt = -1;
   FrameGrabRequest request;
   request.frames = {0};
   request.startMusic = [] {};
+  request.startupStep = [&](StartupStep step) {
+    if (step == StartupStep::TexturesBuilt) heldWhenTexturesBuilt = imagesHeld();
+  };
   int status = -1;
   ASSERT_EQ(grabFrames(request, &status).size(), 1u);
   ASSERT_EQ(status, 0);
+  EXPECT_EQ(heldWhenTexturesBuilt, 0);
+  EXPECT_EQ(imagesHeld(), 0);
   int textures = 0;
+  int meshes = 0;
   gRegistry.forEach([&](zarnBase* node) {
+    if (node->kind == NodeKindMesh) {
+      const Mesh* mesh = static_cast<const Mesh*>(node);
+      ++meshes;
+      EXPECT_EQ(mesh->vertices.capacity(), static_cast<std::size_t>(mesh->vertexCount)) << node->registryName.get();
+      EXPECT_EQ(mesh->vertexCapacity, mesh->vertexCount) << node->registryName.get();
+    }
     const Texture* texture = asTexture(node);
     if (!texture) return;
     ++textures;
-    EXPECT_EQ(texture->pixels.capacity(), 0u);
     EXPECT_EQ(texture->evaluated, 1);
-    for (int i = 0; i < texture->inputCount(); ++i) {
-      if (const Texture* input = asTexture(texture->inputAt(i))) {
-        EXPECT_EQ(input->pixels.capacity(), 0u);
-      }
-    }
   });
   EXPECT_GE(textures, 17) << "the library's 13 and the closing scene's 4";
+  EXPECT_GE(meshes, 7);
 }
 
 }  // namespace
