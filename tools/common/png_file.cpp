@@ -93,10 +93,3 @@ bool writePngRgb(const std::string& path, int width, int height, const unsigned 
   return writePng(path, width, height, 3, PNG_COLOR_TYPE_RGB, rgb, error, encoding);
 }
 
-bool writeRawFile(const std::string& path, const unsigned char* bytes, std::size_t size,
-                  std::string* error) {
-  std::string why;
-  if (replaceFile(path, bytes, size, &why)) return true;
-  if (error) *error = why;
-  return false;
-}

@@ -1,7 +1,7 @@
-// png_file.h: 8-bit RGB or RGBA images and raw bytes to files.
+// png_file.h: 8-bit RGB or RGBA images to PNG files.
 //
-// The dump tool writes every texture twice, a PNG to look at and the raw
-// bytes to compare exactly; the capture tool writes its frames as PNG.
+// The dump tool writes every texture as a PNG to look at (beside its raw
+// bytes, through replaceFile); the capture tool writes its frames as PNG.
 // Each call reports failure with a readable reason instead of stopping the
 // tool, writes nothing that depends on the time or the machine, and gives
 // the file its name only when it is complete (replacing_file.h):
@@ -10,7 +10,6 @@
 //     if (!writePngRgba(path, 256, 256, bytes.data(), &why)) report(why);
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 // Small: libpng's default filters and compression, for files kept to look
@@ -24,7 +23,3 @@ bool writePngRgba(const std::string& path, int width, int height, const unsigned
                   std::string* error, PngEncoding encoding = PngEncoding::Small);
 bool writePngRgb(const std::string& path, int width, int height, const unsigned char* rgb,
                  std::string* error, PngEncoding encoding = PngEncoding::Small);
-
-// Writes size bytes exactly as they are.
-bool writeRawFile(const std::string& path, const unsigned char* bytes, std::size_t size,
-                  std::string* error);

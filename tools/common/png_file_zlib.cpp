@@ -17,7 +17,11 @@ bool writePng(const std::string& path, int width, int height, int channels,
   const int level = encoding == PngEncoding::Fast ? kFastLevel : kSmallLevel;
   const std::vector<unsigned char> bytes =
       encodePng(width, height, channels, pixels, level, PngRowFilter::Up);
-  return writeRawFile(path, bytes.data(), bytes.size(), error);
+  // The error is optional here, as for the libpng writer.
+  std::string why;
+  if (replaceFile(path, bytes.data(), bytes.size(), &why)) return true;
+  if (error) *error = why;
+  return false;
 }
 
 }  // namespace
@@ -32,10 +36,3 @@ bool writePngRgb(const std::string& path, int width, int height, const unsigned 
   return writePng(path, width, height, 3, rgb, error, encoding);
 }
 
-bool writeRawFile(const std::string& path, const unsigned char* bytes, std::size_t size,
-                  std::string* error) {
-  std::string why;
-  if (replaceFile(path, bytes, size, &why)) return true;
-  if (error) *error = why;
-  return false;
-}

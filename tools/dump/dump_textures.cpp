@@ -5,6 +5,7 @@
 
 #include "dump_status.h"
 #include "png_file.h"
+#include "replacing_file.h"
 #include "startup.h"
 #include "texture/texture.h"
 #include "texture_catalog.h"
@@ -19,7 +20,7 @@ bool writeTexture(const std::string& directory, const std::string& name, const T
   texture.toBytes(bytes.data(), texture.width, texture.height, kBytesPerPixel);
   const std::string base = directory + "/" + name;
   std::string error;
-  if (!writeRawFile(base + ".rgba", bytes.data(), bytes.size(), &error) ||
+  if (!replaceFile(base + ".rgba", bytes.data(), bytes.size(), &error) ||
       !writePngRgba(base + ".png", texture.width, texture.height, bytes.data(), &error)) {
     std::fprintf(stderr, "ormel-dump: cannot write %s\n", error.c_str());
     return false;
