@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "music/song_loader.h"
-#include "platform/runtime_rand.h"
-#include "platform/thread.h"
+#include "platform/api/runtime_rand.h"
+#include "platform/api/thread.h"
 
 namespace {
 constexpr std::chrono::milliseconds kStartWait{100};

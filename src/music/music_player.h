@@ -21,7 +21,7 @@
 #include "music/song.h"
 #include "music/sound_streamer.h"
 #include "music/synth.h"
-#include "platform/sound_device.h"
+#include "platform/api/sound_device.h"
 
 class MusicPlayer {
  public:

@@ -9,7 +9,7 @@
 #include "music/pcm.h"
 #include "music/song.h"
 #include "music/synth.h"
-#include "platform/progress_window.h"
+#include "platform/api/progress_window.h"
 
 namespace {
 

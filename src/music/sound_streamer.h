@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "music/sequencer.h"
-#include "platform/sound_device.h"
-#include "platform/thread.h"
+#include "platform/api/sound_device.h"
+#include "platform/api/thread.h"
 
 class Synth;
 struct Song;

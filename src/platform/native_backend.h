@@ -8,12 +8,12 @@
 #pragma once
 
 #ifdef _WIN32
-#include "platform/win32_backend.h"
+#include "platform/win32/win32_backend.h"
 namespace platform {
 using NativeBackend = Win32Backend;
 }
 #else
-#include "platform/sdl_backend.h"
+#include "platform/sdl/sdl_backend.h"
 namespace platform {
 using NativeBackend = SdlBackend;
 }

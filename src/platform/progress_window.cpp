@@ -1,4 +1,4 @@
-#include "platform/progress_window.h"
+#include "platform/api/progress_window.h"
 
 #include <atomic>
 

@@ -10,8 +10,8 @@
 #include "music/music_messages.h"
 #include "music/sound_streamer.h"
 #include "music/synth.h"
-#include "platform/sound_device.h"
-#include "platform/thread.h"
+#include "platform/api/sound_device.h"
+#include "platform/api/thread.h"
 
 namespace {
 

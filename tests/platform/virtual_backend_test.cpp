@@ -1,6 +1,6 @@
 // The virtual backend is the ground truth for every shell and capture test:
 // its clock, key script and message boxes must behave exactly as described.
-#include "platform/virtual_backend.h"
+#include "platform/virtual/virtual_backend.h"
 
 #include <gtest/gtest.h>
 

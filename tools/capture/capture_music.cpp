@@ -5,8 +5,8 @@
 #include "embedded_song.h"
 #include "music/sequencer.h"
 #include "music/sound_streamer.h"
-#include "platform/progress_window.h"
-#include "platform/thread.h"
+#include "platform/api/progress_window.h"
+#include "platform/api/thread.h"
 #include "progress_display.h"
 
 CaptureMusic::CaptureMusic(int framesPerSecond, std::uint64_t keepFrom, std::uint64_t keepTo, Sink sink)

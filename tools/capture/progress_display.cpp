@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/process.h"
+#include "platform/api/process.h"
 
 namespace {
 

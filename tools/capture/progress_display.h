@@ -12,7 +12,7 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/progress_window.h"
+#include "platform/api/progress_window.h"
 
 // Shows the music pre-render's percentage as a bar on standard error.
 std::unique_ptr<platform::ProgressWindow> openTerminalPreRenderBar(const char* windowClass, const char* title,

@@ -1,0 +1,188 @@
+#include "platform/virtual/virtual_backend.h"
+
+#include "platform/api/gl_api.h"
+
+#include <algorithm>
+
+namespace platform {
+
+VirtualBackend::VirtualBackend() { useHiddenWindows(); }
+
+void VirtualBackend::failStep(WindowStep step) { failing_[static_cast<int>(step)] = true; }
+
+void VirtualBackend::setFrameRate(int framesPerSecond) {
+  setClock(static_cast<std::uint64_t>(framesPerSecond) * 1000u, 1000u);
+}
+
+void VirtualBackend::setClock(std::uint64_t frequency, std::uint64_t countsPerFrame) {
+  frequency_ = frequency;
+  countsPerFrame_ = countsPerFrame;
+}
+
+void VirtualBackend::advanceCounter(std::uint64_t counts) { counter_ += counts; }
+
+double VirtualBackend::clockSeconds() const {
+  return static_cast<double>(counter_ - kCounterStart) / static_cast<double>(frequency_);
+}
+
+void VirtualBackend::schedule(double time, EventType type, int key) {
+  Event event;
+  event.type = type;
+  event.key = key;
+  auto at = std::upper_bound(script_.begin() + static_cast<std::ptrdiff_t>(nextEvent_),
+                             script_.end(), time,
+                             [](double t, const ScriptedEvent& e) { return t < e.time; });
+  script_.insert(at, ScriptedEvent{time, event});
+}
+
+void VirtualBackend::pressKey(double time, int key) { schedule(time, EventType::KeyDown, key); }
+void VirtualBackend::releaseKey(double time, int key) { schedule(time, EventType::KeyUp, key); }
+void VirtualBackend::requestClose(double time) { schedule(time, EventType::Quit, 0); }
+void VirtualBackend::answerNextBox(MessageAnswer answer) { answers_.push_back(answer); }
+
+void VirtualBackend::setClientSize(int width, int height) {
+  clientWidth_ = width;
+  clientHeight_ = height;
+}
+
+void VirtualBackend::setWindowSize(int width, int height) {
+  windowWidth_ = width;
+  windowHeight_ = height;
+}
+
+void VirtualBackend::hideProc(const char* name) { hiddenProcs_.emplace_back(name); }
+void VirtualBackend::setBeforeSwap(std::function<void()> hook) { beforeSwap_ = std::move(hook); }
+
+bool VirtualBackend::attempt(WindowStep step) {
+  steps_.push_back(step);
+  return !failing_[static_cast<int>(step)];
+}
+
+bool VirtualBackend::registerWindowClass() {
+  return attempt(WindowStep::RegisterClass) && NativeBackend::registerWindowClass();
+}
+
+bool VirtualBackend::unregisterWindowClass() {
+  const bool real = NativeBackend::unregisterWindowClass();
+  return attempt(WindowStep::UnregisterClass) && real;
+}
+
+bool VirtualBackend::changeDisplayMode(int, int, int) {
+  modeChanged_ = attempt(WindowStep::ChangeDisplayMode);
+  return modeChanged_;
+}
+
+void VirtualBackend::restoreDisplayMode() { modeChanged_ = false; }
+void VirtualBackend::showCursor(bool shown) { cursorShown_ = shown; }
+
+bool VirtualBackend::createWindow(const WindowDesc& desc) {
+  title_ = desc.title;
+  WindowDesc sized = desc;
+  if (windowWidth_ > 0) {
+    sized.width = windowWidth_;
+    sized.height = windowHeight_;
+  }
+  return attempt(WindowStep::CreateWindow) && NativeBackend::createWindow(sized);
+}
+
+// Closing steps release the real resources even when scripted to fail, so
+// a test run leaks nothing; only the reported result is affected.
+bool VirtualBackend::destroyWindow() {
+  const bool real = NativeBackend::destroyWindow();
+  return attempt(WindowStep::DestroyWindow) && real;
+}
+
+bool VirtualBackend::acquireDeviceContext() {
+  return attempt(WindowStep::AcquireDeviceContext) && NativeBackend::acquireDeviceContext();
+}
+
+bool VirtualBackend::releaseDeviceContext() {
+  const bool real = NativeBackend::releaseDeviceContext();
+  return attempt(WindowStep::ReleaseDeviceContext) && real;
+}
+
+bool VirtualBackend::choosePixelFormat(const PixelFormat& format) {
+  pixelFormat_ = format;
+  return attempt(WindowStep::ChoosePixelFormat) && NativeBackend::choosePixelFormat(format);
+}
+
+bool VirtualBackend::setPixelFormat() {
+  return attempt(WindowStep::SetPixelFormat) && NativeBackend::setPixelFormat();
+}
+
+bool VirtualBackend::createGlContext() {
+  buffersCleared_ = false;
+  return attempt(WindowStep::CreateGlContext) && NativeBackend::createGlContext();
+}
+
+bool VirtualBackend::deleteGlContext() {
+  const bool real = NativeBackend::deleteGlContext();
+  return attempt(WindowStep::DeleteGlContext) && real;
+}
+
+// A new context's buffers hold whatever memory the driver gave them: an
+// offscreen one never writes them before the show's first frame is drawn
+// on top. Clearing them once, with GL's default clear values (so no state
+// changes), makes the first frame the same with a display and without.
+bool VirtualBackend::makeContextCurrent() {
+  if (!attempt(WindowStep::MakeContextCurrent) || !NativeBackend::makeContextCurrent()) return false;
+  if (!buffersCleared_) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    buffersCleared_ = true;
+  }
+  return true;
+}
+
+bool VirtualBackend::releaseContextCurrent() {
+  const bool real = NativeBackend::releaseContextCurrent();
+  return attempt(WindowStep::ReleaseContextCurrent) && real;
+}
+
+void VirtualBackend::setTitle(const char* title) {
+  title_ = title;
+  ++titleChanges_;
+  NativeBackend::setTitle(title);
+}
+
+void VirtualBackend::getClientSize(int* width, int* height) {
+  NativeBackend::getClientSize(width, height);
+  if (clientWidth_ >= 0 && nativeWindow()) {
+    *width = clientWidth_;
+    *height = clientHeight_;
+  }
+}
+
+void VirtualBackend::swapBuffers() {
+  if (beforeSwap_) beforeSwap_();
+  NativeBackend::swapBuffers();
+  ++swapCount_;
+  counter_ += countsPerFrame_;
+}
+
+void* VirtualBackend::getProcAddress(const char* name) {
+  for (const std::string& hidden : hiddenProcs_)
+    if (hidden == name) return nullptr;
+  return NativeBackend::getProcAddress(name);
+}
+
+bool VirtualBackend::pollEvent(Event* event) {
+  // The hidden window's own events (focus, exposure) are dropped.
+  Event ignored;
+  while (NativeBackend::pollEvent(&ignored)) {
+  }
+  if (nextEvent_ < script_.size() && script_[nextEvent_].time <= clockSeconds()) {
+    *event = script_[nextEvent_++].event;
+    return true;
+  }
+  return false;
+}
+
+MessageAnswer VirtualBackend::showMessageBox(const char* text, const char* caption,
+                                             MessageButtons buttons, MessageIcon icon) {
+  MessageAnswer answer = buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+  if (nextAnswer_ < answers_.size()) answer = answers_[nextAnswer_++];
+  boxes_.push_back(MessageBoxRecord{text, caption, buttons, icon, answer});
+  return answer;
+}
+
+}  // namespace platform
