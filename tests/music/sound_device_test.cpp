@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/api/sound_device.h"
+#include "platform/virtual/virtual_sound_device.h"
 #include "platform/api/thread.h"
 
 namespace {

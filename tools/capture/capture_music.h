@@ -22,7 +22,7 @@
 #include <memory>
 
 #include "music/music_player.h"
-#include "platform/api/sound_device.h"
+#include "platform/virtual/virtual_sound_device.h"
 #include "platform/api/thread.h"
 
 class CaptureMusic {

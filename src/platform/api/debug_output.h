@@ -2,9 +2,10 @@
 //
 // The synthesizer reports its render load here ("synth: %f"). Nothing is
 // printed by default; a test, the benchmark or a tool attaches a sink to
-// collect the lines. The sink is called on whichever thread writes. On
-// Windows every line also goes to the system's debug strings
-// (OutputDebugStringA), where a debugger shows it.
+// collect the lines. The sink is called on whichever thread writes. Every
+// line also goes to the system's own channel where there is one: on
+// Windows the debug strings (OutputDebugStringA), where a debugger shows
+// them, in a browser the page's console, which is always there to read.
 //
 //     platform::setDebugSink([](const char* s) { std::fputs(s, stderr); });
 //     platform::debugOutput("synth: 0.010000");
@@ -18,8 +19,8 @@ using DebugSink = void (*)(const char* text);
 // Replaces the sink (nullptr silences the channel again).
 void setDebugSink(DebugSink sink);
 void debugOutput(const char* text);
-// Whether a sink is attached, so that a writer can skip formatting lines
-// nobody reads.
+// Whether a sink is attached or the system's channel is always read, so
+// that a writer can skip formatting lines nobody reads.
 bool debugOutputShown();
 
 }  // namespace platform

@@ -19,4 +19,13 @@ enum class MessageAnswer { Ok, Yes, No };
 MessageAnswer showMessageBox(const char* text, const char* caption, MessageButtons buttons,
                              MessageIcon icon);
 
+// The box's default button: OK, or Yes for a question.
+inline MessageAnswer defaultAnswer(MessageButtons buttons) {
+  return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+}
+
+// What stands in for a box that cannot be shown: "caption: text" on
+// standard error, answered by the default button.
+MessageAnswer answerOnStandardError(const char* text, const char* caption, MessageButtons buttons);
+
 }  // namespace platform

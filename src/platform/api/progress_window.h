@@ -9,7 +9,8 @@
 // The window is centred on the desktop and has no parent. The bar fills
 // the client area's left part, percent of its width, in RGB(0, 128, 255)
 // and the rest in RGB(64, 0, 0). Closing it by the window manager hides
-// it; the work it shows goes on.
+// it; the work it shows goes on. Another display of the same calls (a
+// progress line on a tool's terminal) derives from ProgressWindow too.
 #pragma once
 
 #include <memory>
@@ -19,14 +20,11 @@ namespace platform {
 class ProgressWindow {
  public:
   virtual ~ProgressWindow() = default;
-  // None when no window can be opened (no display).
+  // The platform's own window; none when no window can be opened (no
+  // display) or the platform has no second window (a page). Each backend
+  // folder defines it.
   static std::unique_ptr<ProgressWindow> open(const char* windowClass, const char* title, int width,
                                               int height);
-  // Makes open() return another display of the same calls instead, such as
-  // a progress line on a tool's terminal; nullptr restores the window.
-  using Opener = std::unique_ptr<ProgressWindow> (*)(const char* windowClass, const char* title,
-                                                     int width, int height);
-  static void setOpener(Opener opener);
 
   virtual void setTitle(const char* title) = 0;
   virtual void setPercent(int percent) = 0;
@@ -34,10 +32,5 @@ class ProgressWindow {
   // Handles every pending event of the window.
   virtual void pumpMessages() = 0;
 };
-
-// The platform's own window, which open() gives when no opener is set;
-// each backend defines it (none where a platform has no second window).
-std::unique_ptr<ProgressWindow> openNativeProgressWindow(const char* windowClass, const char* title,
-                                                         int width, int height);
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 // second ahead of where the device plays:
 //
 //     std::unique_ptr<platform::SoundDevice> dev;
-//     platform::SoundOpenResult r = platform::openSoundDevice(352800, &dev);
+//     platform::SoundOpenResult r = platform::openSoundDevice(352800, window, &dev);
 //     dev->setPosition(0);
 //     dev->play();                               // loops until stop()
 //     platform::SoundLock lock;
@@ -17,16 +17,15 @@
 //
 // The SDL backend feeds SDL's audio callback from the buffer and moves the
 // play cursor by what the callback took; on Windows the ring is a
-// DirectSound 8 buffer and the cursor its own. The virtual backend moves
-// the cursor when it is told to (or by a clock it reads) and hands every
-// played byte to a sink, so tests and capture tools hear exactly what a
-// listener would.
+// DirectSound 8 buffer and the cursor its own. The virtual sound device
+// (virtual/virtual_sound_device.h) moves the cursor when it is told to (or
+// by a clock it reads) and hands every played byte to a sink, so tests and
+// capture tools hear exactly what a listener would.
 // Every operation may be called from the streaming thread while another
 // thread stops or advances the device.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace platform {
@@ -79,38 +78,9 @@ class SoundDevice {
 enum class SoundOpenResult { Ok, NoDevice, NoCooperation, NoBuffer };
 
 // Opens the default output with a ring of bufferBytes (SDL audio on Linux,
-// a DirectSound 8 looping secondary buffer on Windows).
-SoundOpenResult openSoundDevice(std::uint32_t bufferBytes, std::unique_ptr<SoundDevice>* device);
-
-class VirtualSoundDevice : public SoundDevice {
- public:
-  using Sink = std::function<void(const std::uint8_t* bytes, std::uint32_t size)>;
-  // Seconds since some fixed origin; read by playCursor when set.
-  using Clock = std::function<double()>;
-
-  VirtualSoundDevice(std::uint32_t bufferBytes, Sink sink = {}, Clock clock = {});
-  ~VirtualSoundDevice() override;
-
-  // Plays bytes (while playing): hands them to the sink, moves the cursor.
-  void advance(std::uint32_t bytes);
-  // Plays until `seconds` of sound have passed since play() started.
-  void advanceTo(double seconds);
-  void setLockFails(bool fails);
-  // Bytes played since play() started.
-  std::uint64_t playedBytes() const;
-
-  std::uint32_t bufferSize() const override { return size_; }
-  std::uint32_t playCursor() override;
-  bool setPosition(std::uint32_t byte) override;
-  bool play() override;
-  void stop() override;
-  bool lock(std::uint32_t offset, std::uint32_t bytes, SoundLock* lock) override;
-  void unlock(const SoundLock& lock) override;
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
-  std::uint32_t size_;
-};
+// a DirectSound 8 looping secondary buffer on Windows). The output may
+// belong to the show's window (nativeWindow(), or null for none): on
+// Windows its priority is claimed for it, else for the desktop.
+SoundOpenResult openSoundDevice(std::uint32_t bufferBytes, void* window, std::unique_ptr<SoundDevice>* device);
 
 }  // namespace platform

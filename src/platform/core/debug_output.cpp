@@ -2,11 +2,9 @@
 
 #include <atomic>
 
-namespace platform {
+#include "platform/api/backend.h"
 
-// The system's own channel for debug strings, of the platform's backend
-// files (debug_string_*.cpp): a debugger's output window on Windows.
-void systemDebugString(const char* text);
+namespace platform {
 
 namespace {
 std::atomic<DebugSink> gSink{nullptr};
@@ -14,7 +12,7 @@ std::atomic<DebugSink> gSink{nullptr};
 
 void setDebugSink(DebugSink sink) { gSink.store(sink); }
 
-bool debugOutputShown() { return gSink.load() != nullptr; }
+bool debugOutputShown() { return gSink.load() != nullptr || systemDebugChannelRead(); }
 
 void debugOutput(const char* text) {
   systemDebugString(text);

@@ -8,6 +8,7 @@
 
 namespace platform {
 
+#if defined(__GLIBC__)
 namespace {
 // glibc's own starting threshold.
 constexpr int kStartUpLargeBlockBytes = 128 * 1024;
@@ -17,6 +18,7 @@ constexpr int kFrameLargeBlockBytes = 1024 * 1024;
 // Above what a frame frees at the heap's top and takes again.
 constexpr int kFrameHeapTopBytes = 8 * 1024 * 1024;
 }  // namespace
+#endif
 
 void keepLargeBlocksApart() {
 #if defined(__GLIBC__)

@@ -1,6 +1,9 @@
+#include "platform/api/backend.h"
+
 namespace platform {
 
-// Linux has no system channel for debug strings: only the sink hears them.
+// A POSIX system has no channel for debug strings: only the sink hears them.
 void systemDebugString(const char*) {}
+bool systemDebugChannelRead() { return false; }
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include <SDL.h>
 
-
 #include "platform/api/progress_window.h"
 
 namespace platform {
@@ -73,8 +72,8 @@ class SdlProgressWindow : public ProgressWindow {
 
 }  // namespace
 
-std::unique_ptr<ProgressWindow> openNativeProgressWindow(const char* windowClass, const char* title, int width,
-                                                         int height) {
+std::unique_ptr<ProgressWindow> ProgressWindow::open(const char* windowClass, const char* title, int width,
+                                                     int height) {
   auto window = std::make_unique<SdlProgressWindow>();
   if (!window->create(windowClass, title, width, height)) return nullptr;
   return window;

@@ -4,10 +4,6 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#ifdef ORMEL_GL_LAYER
-#include "platform/gl_layer/gl_layer.h"
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +75,8 @@ bool hasScreen() {
 
 }  // namespace
 
+SdlBackend::SdlBackend(const BackendOptions& options) : hidden_(options.hidden) {}
+
 SdlBackend::~SdlBackend() {
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
@@ -88,30 +86,24 @@ SdlBackend::~SdlBackend() {
 // window system connection and GL driver that come and go with every
 // window would be loaded and unloaded for each test window, and what the
 // driver keeps would be reported by leak checkers against unloaded code.
-void SdlBackend::useHiddenWindows() {
-  hiddenWindow_ = true;
-  allowFullscreen_ = false;
-  allowHeadless_ = true;
-}
-
 // A hidden window needs no screen: on a machine without a display the GL
 // context comes from SDL's offscreen driver (a surfaceless context of the
 // same GL implementation), so the tools that render the show work there
 // too. SDL_VIDEODRIVER, when set, still wins.
 bool SdlBackend::registerWindowClass() {
-  if (allowHeadless_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+  if (hidden_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_DEFAULT);
   }
   static bool videoUp = false;
   // Without any window system SDL complains in its own words (a runtime
   // directory, a driver) before the window-class failure is shown; one
   // plain line first says what is missing and what to do instead.
-  if (!videoUp && !allowHeadless_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+  if (!videoUp && !hidden_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
       !std::getenv("SDL_VIDEODRIVER")) {
     std::fputs(kNoDisplayMessage, stderr);
   }
   if (!videoUp) videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  videoReady_ = videoUp && (allowHeadless_ || hasScreen());
+  videoReady_ = videoUp && (hidden_ || hasScreen());
   return videoReady_;
 }
 
@@ -123,7 +115,7 @@ bool SdlBackend::unregisterWindowClass() {
 
 bool SdlBackend::changeDisplayMode(int width, int height, int bitsPerPixel) {
   modeGranted_ = false;
-  if (!videoReady_ || !allowFullscreen_) return false;
+  if (!videoReady_ || hidden_) return false;
   const int bytesPerPixel = (bitsPerPixel + 7) / 8;
   const int count = SDL_GetNumDisplayModes(0);
   for (int i = 0; i < count; ++i) {
@@ -185,12 +177,8 @@ bool SdlBackend::setPixelFormat() { return window_ != nullptr; }
 bool SdlBackend::createGlContext() {
   if (!window_ || context_) return false;
   context_ = SDL_GL_CreateContext(window_);
-  if (context_ && allowHeadless_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+  if (context_ && hidden_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     keepLoadedLibraries();
-#ifdef ORMEL_GL_LAYER
-  // SDL makes the new context current: the layer starts over on it.
-  if (context_) gl_layer::resetContext();
-#endif
   return context_ != nullptr;
 }
 
@@ -210,11 +198,9 @@ bool SdlBackend::releaseContextCurrent() {
 }
 
 void SdlBackend::showWindow() {
-  if (!window_) return;
-  if (!hiddenWindow_) {
-    SDL_ShowWindow(window_);
-    SDL_RaiseWindow(window_);
-  }
+  if (!window_ || hidden_) return;
+  SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
 }
 
 void SdlBackend::setTitle(const char* title) {
@@ -228,19 +214,10 @@ void SdlBackend::getClientSize(int* width, int* height) {
 }
 
 void SdlBackend::swapBuffers() {
-#ifdef ORMEL_GL_LAYER
-  if (context_) gl_layer::flush();
-#endif
   if (window_) SDL_GL_SwapWindow(window_);
 }
 
-void* SdlBackend::getProcAddress(const char* name) {
-#ifdef ORMEL_GL_LAYER
-  // The layer answers for the entry points it stands in for.
-  if (void* own = gl_layer::procAddress(name)) return videoReady_ ? own : nullptr;
-#endif
-  return videoReady_ ? SDL_GL_GetProcAddress(name) : nullptr;
-}
+void* SdlBackend::getProcAddress(const char* name) { return videoReady_ ? SDL_GL_GetProcAddress(name) : nullptr; }
 
 void* SdlBackend::nativeWindow() { return window_; }
 
@@ -292,10 +269,7 @@ MessageAnswer SdlBackend::showMessageBox(const char* text, const char* caption,
   data.numbuttons = question ? 2 : 1;
   data.buttons = question ? yesNoButtons : okButtons;
   int pressed = 0;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
-    return question ? MessageAnswer::Yes : MessageAnswer::Ok;
-  }
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) return answerOnStandardError(text, caption, buttons);
   if (!question) return MessageAnswer::Ok;
   // Closing the box without choosing counts as the escape button, No.
   return pressed == kYesId ? MessageAnswer::Yes : MessageAnswer::No;
@@ -331,12 +305,13 @@ int SdlBackend::virtualKeyOf(int sdlKey) {
   }
 }
 
-// Never destroyed: when the window system connection breaks, Xlib ends
-// the process from inside a call, and a destructor that then talked to the
-// dead connection would wait for it forever.
 Backend& platformBackend() {
   static SdlBackend* instance = new SdlBackend;
   return *instance;
+}
+
+std::unique_ptr<Backend> makeNativeBackend(const BackendOptions& options) {
+  return std::make_unique<SdlBackend>(options);
 }
 
 }  // namespace platform

@@ -2,11 +2,13 @@
 //
 // It is the backend in use unless another one is installed (backend.h), so
 // the demo reaches it through the free functions of window.h and the rest;
-// an instance of its own serves where SDL is wanted whatever is installed:
+// an instance of its own serves where SDL is wanted whatever is installed,
+// and a hidden one stands behind the virtual backend:
 //
 //     platform::SdlBackend sdl;
 //     int code = platform::SdlBackend::virtualKeyOf(SDLK_a);  // 'A'
 //     if (sdl.registerWindowClass()) { ... sdl.unregisterWindowClass(); }
+//     platform::SdlBackend hidden(platform::BackendOptions{.hidden = true});
 //
 // The window class is SDL's video subsystem: registering it initialises
 // video (once per process; it stays up until exit), and the screen saver
@@ -19,7 +21,9 @@
 // and set-pixel-format steps have nothing left to do. When there is no
 // screen, SDL falls back on its offscreen or dummy driver by itself; the
 // window class is then refused (nobody would see the show), unless the
-// SDL_VIDEODRIVER environment variable asked for that driver.
+// SDL_VIDEODRIVER environment variable asked for that driver. A hidden
+// backend's windows are never shown and never go fullscreen, and it takes
+// SDL's offscreen driver when there is no display at all.
 #pragma once
 
 #include "platform/api/backend.h"
@@ -36,7 +40,7 @@ inline constexpr const char* kNoDisplayMessage =
 
 class SdlBackend : public Backend {
  public:
-  SdlBackend() = default;
+  explicit SdlBackend(const BackendOptions& options = {});
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
   ~SdlBackend() override;
@@ -75,16 +79,8 @@ class SdlBackend : public Backend {
   // The virtual-key code of an SDL key code, 0 for keys without one.
   static int virtualKeyOf(int sdlKey);
 
- protected:
-  // For the virtual backend: windows stay hidden, fullscreen requests never
-  // change the real display, and a video driver without a screen will do
-  // (with no display at all, SDL's offscreen driver is taken).
-  void useHiddenWindows();
-
  private:
-  bool hiddenWindow_ = false;
-  bool allowFullscreen_ = true;
-  bool allowHeadless_ = false;
+  const bool hidden_;
   bool videoReady_ = false;
   bool modeGranted_ = false;
   int modeWidth_ = 0;

@@ -94,7 +94,8 @@ class SdlSoundDevice : public SoundDevice {
 
 }  // namespace
 
-SoundOpenResult openSoundDevice(std::uint32_t bufferBytes, std::unique_ptr<SoundDevice>* device) {
+// SDL's output belongs to no window.
+SoundOpenResult openSoundDevice(std::uint32_t bufferBytes, void*, std::unique_ptr<SoundDevice>* device) {
   auto sdl = std::make_unique<SdlSoundDevice>(bufferBytes);
   const SoundOpenResult result = sdl->open();
   if (result == SoundOpenResult::Ok) *device = std::move(sdl);

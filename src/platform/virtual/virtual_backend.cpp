@@ -1,12 +1,13 @@
 #include "platform/virtual/virtual_backend.h"
 
-#include "platform/api/gl_api.h"
-
 #include <algorithm>
 
 namespace platform {
 
-VirtualBackend::VirtualBackend() { useHiddenWindows(); }
+VirtualBackend::VirtualBackend()
+    : owned_(makeNativeBackend(BackendOptions{.hidden = true})), inner_(*owned_) {}
+
+VirtualBackend::VirtualBackend(Backend& inner) : inner_(inner) {}
 
 void VirtualBackend::failStep(WindowStep step) { failing_[static_cast<int>(step)] = true; }
 
@@ -59,11 +60,11 @@ bool VirtualBackend::attempt(WindowStep step) {
 }
 
 bool VirtualBackend::registerWindowClass() {
-  return attempt(WindowStep::RegisterClass) && NativeBackend::registerWindowClass();
+  return attempt(WindowStep::RegisterClass) && inner_.registerWindowClass();
 }
 
 bool VirtualBackend::unregisterWindowClass() {
-  const bool real = NativeBackend::unregisterWindowClass();
+  const bool real = inner_.unregisterWindowClass();
   return attempt(WindowStep::UnregisterClass) && real;
 }
 
@@ -82,70 +83,62 @@ bool VirtualBackend::createWindow(const WindowDesc& desc) {
     sized.width = windowWidth_;
     sized.height = windowHeight_;
   }
-  return attempt(WindowStep::CreateWindow) && NativeBackend::createWindow(sized);
+  return attempt(WindowStep::CreateWindow) && inner_.createWindow(sized);
 }
 
 // Closing steps release the real resources even when scripted to fail, so
 // a test run leaks nothing; only the reported result is affected.
 bool VirtualBackend::destroyWindow() {
-  const bool real = NativeBackend::destroyWindow();
+  const bool real = inner_.destroyWindow();
   return attempt(WindowStep::DestroyWindow) && real;
 }
 
 bool VirtualBackend::acquireDeviceContext() {
-  return attempt(WindowStep::AcquireDeviceContext) && NativeBackend::acquireDeviceContext();
+  return attempt(WindowStep::AcquireDeviceContext) && inner_.acquireDeviceContext();
 }
 
 bool VirtualBackend::releaseDeviceContext() {
-  const bool real = NativeBackend::releaseDeviceContext();
+  const bool real = inner_.releaseDeviceContext();
   return attempt(WindowStep::ReleaseDeviceContext) && real;
 }
 
 bool VirtualBackend::choosePixelFormat(const PixelFormat& format) {
   pixelFormat_ = format;
-  return attempt(WindowStep::ChoosePixelFormat) && NativeBackend::choosePixelFormat(format);
+  return attempt(WindowStep::ChoosePixelFormat) && inner_.choosePixelFormat(format);
 }
 
 bool VirtualBackend::setPixelFormat() {
-  return attempt(WindowStep::SetPixelFormat) && NativeBackend::setPixelFormat();
+  return attempt(WindowStep::SetPixelFormat) && inner_.setPixelFormat();
 }
 
 bool VirtualBackend::createGlContext() {
-  buffersCleared_ = false;
-  return attempt(WindowStep::CreateGlContext) && NativeBackend::createGlContext();
+  return attempt(WindowStep::CreateGlContext) && inner_.createGlContext();
 }
 
 bool VirtualBackend::deleteGlContext() {
-  const bool real = NativeBackend::deleteGlContext();
+  const bool real = inner_.deleteGlContext();
   return attempt(WindowStep::DeleteGlContext) && real;
 }
 
-// A new context's buffers hold whatever memory the driver gave them: an
-// offscreen one never writes them before the show's first frame is drawn
-// on top. Clearing them once, with GL's default clear values (so no state
-// changes), makes the first frame the same with a display and without.
 bool VirtualBackend::makeContextCurrent() {
-  if (!attempt(WindowStep::MakeContextCurrent) || !NativeBackend::makeContextCurrent()) return false;
-  if (!buffersCleared_) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    buffersCleared_ = true;
-  }
-  return true;
+  return attempt(WindowStep::MakeContextCurrent) && inner_.makeContextCurrent();
 }
 
 bool VirtualBackend::releaseContextCurrent() {
-  const bool real = NativeBackend::releaseContextCurrent();
+  const bool real = inner_.releaseContextCurrent();
   return attempt(WindowStep::ReleaseContextCurrent) && real;
 }
+
+void VirtualBackend::showWindow() { inner_.showWindow(); }
 
 void VirtualBackend::setTitle(const char* title) {
   title_ = title;
   ++titleChanges_;
-  NativeBackend::setTitle(title);
+  inner_.setTitle(title);
 }
 
 void VirtualBackend::getClientSize(int* width, int* height) {
-  NativeBackend::getClientSize(width, height);
+  inner_.getClientSize(width, height);
   if (clientWidth_ >= 0 && nativeWindow()) {
     *width = clientWidth_;
     *height = clientHeight_;
@@ -154,7 +147,7 @@ void VirtualBackend::getClientSize(int* width, int* height) {
 
 void VirtualBackend::swapBuffers() {
   if (beforeSwap_) beforeSwap_();
-  NativeBackend::swapBuffers();
+  inner_.swapBuffers();
   ++swapCount_;
   counter_ += countsPerFrame_;
 }
@@ -162,13 +155,15 @@ void VirtualBackend::swapBuffers() {
 void* VirtualBackend::getProcAddress(const char* name) {
   for (const std::string& hidden : hiddenProcs_)
     if (hidden == name) return nullptr;
-  return NativeBackend::getProcAddress(name);
+  return inner_.getProcAddress(name);
 }
+
+void* VirtualBackend::nativeWindow() { return inner_.nativeWindow(); }
 
 bool VirtualBackend::pollEvent(Event* event) {
   // The hidden window's own events (focus, exposure) are dropped.
   Event ignored;
-  while (NativeBackend::pollEvent(&ignored)) {
+  while (inner_.pollEvent(&ignored)) {
   }
   if (nextEvent_ < script_.size() && script_[nextEvent_].time <= clockSeconds()) {
     *event = script_[nextEvent_++].event;
@@ -179,7 +174,7 @@ bool VirtualBackend::pollEvent(Event* event) {
 
 MessageAnswer VirtualBackend::showMessageBox(const char* text, const char* caption,
                                              MessageButtons buttons, MessageIcon icon) {
-  MessageAnswer answer = buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+  MessageAnswer answer = defaultAnswer(buttons);
   if (nextAnswer_ < answers_.size()) answer = answers_[nextAnswer_++];
   boxes_.push_back(MessageBoxRecord{text, caption, buttons, icon, answer});
   return answer;

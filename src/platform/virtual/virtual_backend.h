@@ -1,11 +1,11 @@
 // virtual_backend.h: a reproducible stand-in for the desktop.
 //
 // Tests and the capture tools run the real show against this backend: the
-// GL context is real (a hidden window of the desktop backend: SDL on
-// Linux, Win32 on Windows), but nothing reaches the screen
-// and nothing depends on the wall clock or on the viewer.
+// GL context is real (it wraps a hidden backend of the build's kind: SDL on
+// Linux, Win32 on Windows, the page in a browser), but nothing reaches the
+// screen and nothing depends on the wall clock or on the viewer.
 //
-//     platform::VirtualBackend vb;
+//     platform::VirtualBackend vb;                 // or VirtualBackend vb(inner)
 //     vb.setFrameRate(30);                         // each swap = 1/30 s
 //     vb.pressKey(0.5, '7');                       // held from 0.5 s ...
 //     vb.releaseKey(2.0, '7');                     // ... to 2.0 s
@@ -24,9 +24,10 @@
 //   changes never touch the real display.
 // - A hook runs before each swap, while the finished frame is still in the
 //   back buffer.
+// Everything else is the wrapped backend's: window, context, drawing.
 #pragma once
 
-#include "platform/native_backend.h"
+#include "platform/api/backend.h"
 
 #include <functional>
 #include <string>
@@ -59,9 +60,12 @@ struct MessageBoxRecord {
   MessageAnswer answer;
 };
 
-class VirtualBackend : public NativeBackend {
+class VirtualBackend : public Backend {
  public:
+  // Over a hidden backend of the build's kind (makeNativeBackend), its own.
   VirtualBackend();
+  // Over another backend, which the caller keeps alive longer than this one.
+  explicit VirtualBackend(Backend& inner);
 
   // --- script -------------------------------------------------------------
   void failStep(WindowStep step);
@@ -78,7 +82,8 @@ class VirtualBackend : public NativeBackend {
   // The size every window is created with, whatever the caller asks for
   // (frame captures at another resolution).
   void setWindowSize(int width, int height);
-  // Entry points that getProcAddress reports as missing.
+  // Entry points of the driver that getProcAddress reports as missing (over
+  // the GL layer, the layer's own are there nonetheless).
   void hideProc(const char* name);
   void setBeforeSwap(std::function<void()> hook);
 
@@ -110,10 +115,12 @@ class VirtualBackend : public NativeBackend {
   bool deleteGlContext() override;
   bool makeContextCurrent() override;
   bool releaseContextCurrent() override;
+  void showWindow() override;
   void setTitle(const char* title) override;
   void getClientSize(int* width, int* height) override;
   void swapBuffers() override;
   void* getProcAddress(const char* name) override;
+  void* nativeWindow() override;
   bool pollEvent(Event* event) override;
   std::uint64_t counter() override { return counter_; }
   std::uint64_t counterFrequency() override { return frequency_; }
@@ -132,6 +139,8 @@ class VirtualBackend : public NativeBackend {
 
   static constexpr std::uint64_t kCounterStart = 1000000;
 
+  std::unique_ptr<Backend> owned_;
+  Backend& inner_;
   bool failing_[static_cast<int>(WindowStep::Count)] = {};
   std::vector<WindowStep> steps_;
   std::vector<ScriptedEvent> script_;  // sorted by time, stable
@@ -146,7 +155,6 @@ class VirtualBackend : public NativeBackend {
   int swapCount_ = 0;
   bool cursorShown_ = true;
   bool modeChanged_ = false;
-  bool buffersCleared_ = false;  // since the GL context was created
   int windowWidth_ = -1;
   int windowHeight_ = -1;
   int clientWidth_ = -1;

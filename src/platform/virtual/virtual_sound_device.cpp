@@ -2,7 +2,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/api/sound_device.h"
+#include "platform/virtual/virtual_sound_device.h"
 
 namespace platform {
 

@@ -33,7 +33,7 @@ void step(void*) {
   const double start = emscripten_get_now();
   FrameReport report;
   const bool more = gLoop.frame(&report);
-  if (webScriptedRun()) {
+  if (webScriptedBackend()) {
     unsigned char pixel[4];
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
   }
@@ -51,7 +51,7 @@ void step(void*) {
 int runFrameLoop(FrameFunction frame, FinishFunction finish) {
   gLoop = Loop{frame, finish};
   emscripten_set_main_loop_arg(step, nullptr, 0, false);
-  if (webScriptedRun()) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 0);
+  if (webScriptedBackend()) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 0);
   return 0;
 }
 

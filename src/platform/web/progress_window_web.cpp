@@ -3,6 +3,6 @@
 namespace platform {
 
 // A page has no second window; the page shows its own progress instead.
-std::unique_ptr<ProgressWindow> openNativeProgressWindow(const char*, const char*, int, int) { return nullptr; }
+std::unique_ptr<ProgressWindow> ProgressWindow::open(const char*, const char*, int, int) { return nullptr; }
 
 }  // namespace platform

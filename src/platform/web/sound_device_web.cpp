@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/api/sound_device.h"
+#include "platform/virtual/virtual_sound_device.h"
 #include "platform/web/web_backend.h"
 
 namespace platform {
@@ -113,11 +114,12 @@ class WebSoundDevice : public SoundDevice {
 
 }  // namespace
 
-SoundOpenResult openSoundDevice(std::uint32_t bufferBytes, std::unique_ptr<SoundDevice>* device) {
-  if (webScriptedRun()) {
+// The page's output belongs to the page, not to the canvas.
+SoundOpenResult openSoundDevice(std::uint32_t bufferBytes, void*, std::unique_ptr<SoundDevice>* device) {
+  if (VirtualBackend* run = webScriptedBackend()) {
     *device = std::make_unique<VirtualSoundDevice>(
         bufferBytes, [](const std::uint8_t* bytes, std::uint32_t size) { ormel_tap_pcm(bytes, static_cast<int>(size)); },
-        [] { return webScriptedSeconds(); });
+        [run] { return run->clockSeconds(); });
     return SoundOpenResult::Ok;
   }
   if (!ormel_audio_running()) return SoundOpenResult::NoDevice;

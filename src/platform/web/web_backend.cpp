@@ -9,8 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/api/debug_output.h"
-#include "platform/gl_layer/gl_layer.h"
+#include "platform/core/event_queue.h"
 
 namespace platform {
 
@@ -18,8 +17,6 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 constexpr std::uint64_t kMicroseconds = 1000000;
-// Events waiting for the next drain: more than a frame's worth of typing.
-constexpr int kQueueSize = 64;
 
 // The reproducible run the page asked for (see web_backend.h).
 EM_JS(int, ormel_script_fps, (), {
@@ -52,9 +49,6 @@ EM_JS(void, ormel_notice, (const char* text, const char* caption), {
   if (notice) notice(UTF8ToString(caption), UTF8ToString(text));
 });
 EM_JS(void, ormel_set_title, (const char* title), { document.title = UTF8ToString(title); });
-// The debug channel of a page is its console, where a viewer's developer
-// tools show it (the desktop's goes to a debugger, or nowhere).
-EM_JS(void, ormel_debug_string, (const char* text), { console.debug(UTF8ToString(text)); });
 EM_JS(void, ormel_show_cursor, (int shown), {
   var canvas = document.getElementById('canvas');
   if (canvas) canvas.style.cursor = shown ? "auto" : "none";
@@ -90,16 +84,7 @@ int virtualKeyOf(const char* code) {
 
 class WebBackend : public Backend {
  public:
-  WebBackend() {
-    setDebugSink(&ormel_debug_string);
-    fps_ = ormel_script_fps();
-    if (fps_ > 0) readScript();
-  }
-
-  bool scripted() const { return fps_ > 0; }
-  double scriptedSeconds() const {
-    return static_cast<double>(frames_) / static_cast<double>(fps_);
-  }
+  explicit WebBackend(const BackendOptions& options) : hidden_(options.hidden) {}
 
   // The page is the window class; it is there as soon as the module runs.
   bool registerWindowClass() override { return true; }
@@ -115,7 +100,7 @@ class WebBackend : public Backend {
     if (emscripten_set_canvas_element_size(kCanvas, desc.width, desc.height) != EMSCRIPTEN_RESULT_SUCCESS)
       return false;
     ormel_set_title(desc.title);
-    if (!scripted()) {
+    if (!hidden_) {
       emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::onKey);
       emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &WebBackend::onKey);
     }
@@ -152,11 +137,8 @@ class WebBackend : public Backend {
     context_ = 0;
     return true;
   }
-  // The fixed-function layer starts from its defaults on every new context.
   bool makeContextCurrent() override {
-    if (context_ <= 0 || emscripten_webgl_make_context_current(context_) != EMSCRIPTEN_RESULT_SUCCESS) return false;
-    gl_layer::resetContext();
-    return true;
+    return context_ > 0 && emscripten_webgl_make_context_current(context_) == EMSCRIPTEN_RESULT_SUCCESS;
   }
   bool releaseContextCurrent() override {
     return emscripten_webgl_make_context_current(0) == EMSCRIPTEN_RESULT_SUCCESS;
@@ -168,134 +150,107 @@ class WebBackend : public Backend {
     *width = *height = 0;
     if (windowOpen_) emscripten_get_canvas_element_size(kCanvas, width, height);
   }
-  // The browser shows the frame once the page's callback returns; a
-  // scripted run reads it back first and moves its clock on.
-  void swapBuffers() override {
-    gl_layer::flush();
-    if (!scripted()) return;
-    if (nextGrab_ < grabs_.size() && grabs_[nextGrab_] == frames_) {
-      grab();
-      ++nextGrab_;
-    }
-    ++frames_;
-  }
-  // Entry points looked up by name are the layer's (the multitexture one
-  // must keep the layer's texture units in step).
+  // The browser shows the frame once the page's callback returns.
+  void swapBuffers() override {}
   void* getProcAddress(const char* name) override {
-    if (void* layer = gl_layer::procAddress(name)) return layer;
     return reinterpret_cast<void*>(emscripten_webgl_get_proc_address(name));
   }
   void* nativeWindow() override { return windowOpen_ ? const_cast<char*>(kCanvas) : nullptr; }
 
-  bool pollEvent(Event* event) override {
-    if (scripted()) {
-      if (nextEvent_ < script_.size() && script_[nextEvent_].time <= scriptedSeconds()) {
-        *event = script_[nextEvent_++].event;
-        return true;
-      }
-      return false;
-    }
-    if (head_ == tail_) return false;
-    *event = queue_[head_];
-    head_ = (head_ + 1) % kQueueSize;
-    return true;
-  }
+  bool pollEvent(Event* event) override { return queue_.pop(event); }
 
-  std::uint64_t counter() override {
-    if (scripted()) return static_cast<std::uint64_t>(frames_) * (kMicroseconds / fps_);
-    return static_cast<std::uint64_t>(emscripten_get_now() * 1000.0);
-  }
-  std::uint64_t counterFrequency() override {
-    return scripted() ? kMicroseconds / fps_ * fps_ : kMicroseconds;
-  }
+  std::uint64_t counter() override { return static_cast<std::uint64_t>(emscripten_get_now() * 1000.0); }
+  std::uint64_t counterFrequency() override { return kMicroseconds; }
 
   MessageAnswer showMessageBox(const char* text, const char* caption, MessageButtons buttons,
                                MessageIcon) override {
     ormel_notice(text, caption);
-    return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    return defaultAnswer(buttons);
   }
 
  private:
-  struct ScriptedEvent {
-    double time;
-    Event event;
-  };
-
   static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* user) {
     auto* self = static_cast<WebBackend*>(user);
     const int key = virtualKeyOf(e->code);
     if (key == 0) return EM_FALSE;
-    self->push({type == EMSCRIPTEN_EVENT_KEYDOWN ? EventType::KeyDown : EventType::KeyUp, key});
+    self->queue_.push({type == EMSCRIPTEN_EVENT_KEYDOWN ? EventType::KeyDown : EventType::KeyUp, key});
     // The browser keeps its own shortcuts (reload, fullscreen, tabs).
     const bool browserKey = e->ctrlKey || e->metaKey || e->altKey || (key >= kKeyF1 && key < kKeyF1 + 12) ||
                             key == kKeyTab;
     return browserKey ? EM_FALSE : EM_TRUE;
   }
 
-  void push(const Event& event) {
-    const int next = (tail_ + 1) % kQueueSize;
-    if (next == head_) return;  // full: the oldest events win
-    queue_[tail_] = event;
-    tail_ = next;
-  }
+  const bool hidden_;
+  bool windowOpen_ = false;
+  PixelFormat format_;
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+  EventQueue queue_;
+};
 
-  void readScript() {
+// The reproducible run of Module.ormelScript, on a virtual backend over a
+// hidden page backend.
+class ScriptedRun {
+ public:
+  explicit ScriptedRun(int framesPerSecond) : page_(BackendOptions{.hidden = true}), backend_(page_) {
+    backend_.setFrameRate(framesPerSecond);
     const int keys = ormel_script_key_count();
     for (int i = 0; i < keys; ++i) {
       int key = 0;
       double from = 0.0, to = 0.0;
       ormel_script_key(i, &key, &from, &to);
-      schedule(from, {EventType::KeyDown, key});
-      schedule(to, {EventType::KeyUp, key});
+      backend_.pressKey(from, key);
+      backend_.releaseKey(to, key);
     }
     const int grabs = ormel_script_grab_count();
     for (int i = 0; i < grabs; ++i) grabs_.push_back(ormel_script_grab(i));
     std::sort(grabs_.begin(), grabs_.end());
+    backend_.setBeforeSwap([this] { grabIfChosen(); });
   }
 
-  // Kept sorted by time; events of the same time in the order given.
-  void schedule(double time, const Event& event) {
-    auto at = script_.begin();
-    while (at != script_.end() && at->time <= time) ++at;
-    script_.insert(at, ScriptedEvent{time, event});
-  }
+  VirtualBackend& backend() { return backend_; }
 
-  // The finished frame, bottom row first as GL reads it.
-  void grab() {
+ private:
+  // The finished frame, bottom row first as GL reads it; the layer has
+  // drawn everything it held before the swap began.
+  void grabIfChosen() {
+    const int frame = backend_.swapCount();
+    if (nextGrab_ >= grabs_.size() || grabs_[nextGrab_] != frame) return;
+    ++nextGrab_;
     int width = 0, height = 0;
-    getClientSize(&width, &height);
+    backend_.getClientSize(&width, &height);
     pixels_.resize(static_cast<std::size_t>(width) * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-    ormel_hand_grab(frames_, pixels_.data(), width, height);
+    ormel_hand_grab(frame, pixels_.data(), width, height);
   }
 
-  bool windowOpen_ = false;
-  PixelFormat format_;
-  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
-  Event queue_[kQueueSize];
-  int head_ = 0;
-  int tail_ = 0;
-
-  int fps_ = 0;
-  int frames_ = 0;
-  std::vector<ScriptedEvent> script_;
-  std::size_t nextEvent_ = 0;
+  WebBackend page_;
+  VirtualBackend backend_;
   std::vector<int> grabs_;
   std::size_t nextGrab_ = 0;
   std::vector<std::uint8_t> pixels_;
 };
 
-WebBackend& webBackend() {
-  static WebBackend* instance = new WebBackend;
-  return *instance;
+ScriptedRun* scriptedRun() {
+  static ScriptedRun* run = ormel_script_fps() > 0 ? new ScriptedRun(ormel_script_fps()) : nullptr;
+  return run;
 }
 
 }  // namespace
 
-Backend& platformBackend() { return webBackend(); }
+Backend& platformBackend() {
+  if (ScriptedRun* run = scriptedRun()) return run->backend();
+  static WebBackend* page = new WebBackend(BackendOptions{});
+  return *page;
+}
 
-bool webScriptedRun() { return webBackend().scripted(); }
-double webScriptedSeconds() { return webBackend().scriptedSeconds(); }
+std::unique_ptr<Backend> makeNativeBackend(const BackendOptions& options) {
+  return std::make_unique<WebBackend>(options);
+}
+
+VirtualBackend* webScriptedBackend() {
+  ScriptedRun* run = scriptedRun();
+  return run ? &run->backend() : nullptr;
+}
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include <windows.h>
 
-
 #include "platform/api/progress_window.h"
 
 namespace platform {
@@ -104,8 +103,8 @@ class Win32ProgressWindow : public ProgressWindow {
 
 }  // namespace
 
-std::unique_ptr<ProgressWindow> openNativeProgressWindow(const char* windowClass, const char* title, int width,
-                                                         int height) {
+std::unique_ptr<ProgressWindow> ProgressWindow::open(const char* windowClass, const char* title, int width,
+                                                     int height) {
   auto window = std::make_unique<Win32ProgressWindow>();
   if (!window->create(windowClass, title, width, height)) return nullptr;
   return window;

@@ -3,7 +3,6 @@
 #include <dsound.h>
 
 #include "platform/api/sound_device.h"
-#include "platform/api/window.h"
 
 namespace platform {
 
@@ -22,14 +21,13 @@ class DirectSoundDevice : public SoundDevice {
     if (sound_) sound_->Release();
   }
 
-  SoundOpenResult open(std::uint32_t bufferBytes) {
+  SoundOpenResult open(std::uint32_t bufferBytes, HWND window) {
     if (FAILED(DirectSoundCreate8(nullptr, &sound_, nullptr))) {
       sound_ = nullptr;
       return SoundOpenResult::NoDevice;
     }
-    // The priority level belongs to a window: the show's when it is open.
-    HWND owner = static_cast<HWND>(nativeWindow());
-    if (!owner) owner = GetDesktopWindow();
+    // The priority level belongs to a window: the show's when there is one.
+    HWND owner = window ? window : GetDesktopWindow();
     if (FAILED(sound_->SetCooperativeLevel(owner, DSSCL_PRIORITY))) return SoundOpenResult::NoCooperation;
 
     WAVEFORMATEX format{};
@@ -96,9 +94,9 @@ class DirectSoundDevice : public SoundDevice {
 
 }  // namespace
 
-SoundOpenResult openSoundDevice(std::uint32_t bufferBytes, std::unique_ptr<SoundDevice>* device) {
+SoundOpenResult openSoundDevice(std::uint32_t bufferBytes, void* window, std::unique_ptr<SoundDevice>* device) {
   auto directSound = std::make_unique<DirectSoundDevice>();
-  const SoundOpenResult result = directSound->open(bufferBytes);
+  const SoundOpenResult result = directSound->open(bufferBytes, static_cast<HWND>(window));
   if (result == SoundOpenResult::Ok) *device = std::move(directSound);
   return result;
 }

@@ -55,19 +55,7 @@ int withoutAlpha(HDC dc, int chosen) {
 
 }  // namespace
 
-void Win32Backend::EventQueue::push(const Event& event) {
-  if (count == kEventRing) return;
-  events[(head + count) % kEventRing] = event;
-  ++count;
-}
-
-bool Win32Backend::EventQueue::pop(Event* event) {
-  if (count == 0) return false;
-  *event = events[head];
-  head = (head + 1) % kEventRing;
-  --count;
-  return true;
-}
+Win32Backend::Win32Backend(const BackendOptions& options) : hidden_(options.hidden) {}
 
 Win32Backend::~Win32Backend() {
   if (glContext_) {
@@ -112,11 +100,6 @@ std::intptr_t __stdcall Win32Backend::windowProcedure(HWND__* window, unsigned m
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void Win32Backend::useHiddenWindows() {
-  hiddenWindow_ = true;
-  allowFullscreen_ = false;
-}
-
 bool Win32Backend::registerWindowClass() {
   WNDCLASSA windowClass{};
   windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
@@ -137,7 +120,7 @@ bool Win32Backend::unregisterWindowClass() {
 
 bool Win32Backend::changeDisplayMode(int width, int height, int bitsPerPixel) {
   modeChanged_ = false;
-  if (!allowFullscreen_) return false;
+  if (hidden_) return false;
   DEVMODEA mode{};
   mode.dmSize = sizeof mode;
   mode.dmPelsWidth = static_cast<DWORD>(width);
@@ -159,7 +142,7 @@ bool Win32Backend::createWindow(const WindowDesc& desc) {
   if (window_) return false;
   // A hidden window has no frame either: with one, a 640x480 client area
   // would not fit on a 640x480 screen, and the window system shrinks it.
-  const bool fullscreen = (desc.fullscreen && modeChanged_) || hiddenWindow_;
+  const bool fullscreen = (desc.fullscreen && modeChanged_) || hidden_;
   DWORD style = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   DWORD extendedStyle = WS_EX_APPWINDOW;
   if (fullscreen) {
@@ -180,7 +163,7 @@ bool Win32Backend::destroyWindow() {
   if (!window_) return false;
   const bool destroyed = DestroyWindow(asWindow(window_)) != 0;
   window_ = nullptr;
-  queue_ = EventQueue{};
+  queue_.clear();
   return destroyed;
 }
 
@@ -265,7 +248,7 @@ bool Win32Backend::releaseContextCurrent() {
 }
 
 void Win32Backend::showWindow() {
-  if (!window_ || hiddenWindow_) return;
+  if (!window_ || hidden_) return;
   ShowWindow(asWindow(window_), SW_SHOW);
   SetForegroundWindow(asWindow(window_));
   SetFocus(asWindow(window_));
@@ -337,6 +320,10 @@ MessageAnswer Win32Backend::showMessageBox(const char* text, const char* caption
 Backend& platformBackend() {
   static Win32Backend* instance = new Win32Backend;
   return *instance;
+}
+
+std::unique_ptr<Backend> makeNativeBackend(const BackendOptions& options) {
+  return std::make_unique<Win32Backend>(options);
 }
 
 }  // namespace platform

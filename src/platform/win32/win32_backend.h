@@ -18,11 +18,14 @@
 // answers a close request with the quit message and keeps the screen saver
 // and monitor power-off from starting; pollEvent drains the thread's
 // message queue (translate, dispatch) until it has an event to hand out.
+// A hidden backend (behind the virtual backend) never shows its windows and
+// never changes the display mode.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/api/backend.h"
+#include "platform/core/event_queue.h"
 
 struct HWND__;
 
@@ -30,7 +33,7 @@ namespace platform {
 
 class Win32Backend : public Backend {
  public:
-  Win32Backend() = default;
+  explicit Win32Backend(const BackendOptions& options = {});
   Win32Backend(const Win32Backend&) = delete;
   Win32Backend& operator=(const Win32Backend&) = delete;
   ~Win32Backend() override;
@@ -66,36 +69,19 @@ class Win32Backend : public Backend {
   MessageAnswer showMessageBox(const char* text, const char* caption, MessageButtons buttons,
                                MessageIcon icon) override;
 
- protected:
-  // For the virtual backend: windows are never shown and fullscreen
-  // requests never change the real display.
-  void useHiddenWindows();
-
  private:
-  // Events taken from the window procedure, handed out by pollEvent. A
-  // fixed ring: the queue is drained every frame, so it never fills up
-  // unless a flood of keys arrives between two drains (the oldest stay).
-  static constexpr int kEventRing = 64;
-  struct EventQueue {
-    Event events[kEventRing];
-    int head = 0;
-    int count = 0;
-    void push(const Event& event);
-    bool pop(Event* event);
-  };
   // The WNDPROC of the class, spelled without windows.h.
   static std::intptr_t __stdcall windowProcedure(HWND__* window, unsigned message,
                                                  std::uintptr_t wParam, std::intptr_t lParam);
 
-  bool hiddenWindow_ = false;
-  bool allowFullscreen_ = true;
+  const bool hidden_;
   bool classRegistered_ = false;
   bool modeChanged_ = false;
   void* window_ = nullptr;        // HWND
   void* deviceContext_ = nullptr; // HDC
   void* glContext_ = nullptr;     // HGLRC
   int pixelFormat_ = 0;
-  EventQueue queue_;
+  EventQueue queue_;  // from the window procedure, for pollEvent
 };
 
 }  // namespace platform

@@ -11,7 +11,7 @@
 #include "music/music_player.h"
 #include "music/sound_streamer.h"
 #include "music/test_songs.h"
-#include "platform/api/sound_device.h"
+#include "platform/virtual/virtual_sound_device.h"
 #include "platform/api/thread.h"
 
 // No boxes in this test: messages go to standard error.
