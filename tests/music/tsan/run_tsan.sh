@@ -11,7 +11,7 @@ for f in "$root"/src/music/*.cpp; do
   case "$f" in */music_messages.cpp) ;; *) sources="$sources $f" ;; esac
 done
 for f in core/runtime_rand core/debug_output posix/debug_string_posix sdl/sound_device_sdl virtual/virtual_sound_device \
-         posix/thread_posix progress_window sdl/progress_window_sdl; do
+         posix/thread_posix sdl/progress_window_sdl; do
   sources="$sources $root/src/platform/$f.cpp"
 done
 
