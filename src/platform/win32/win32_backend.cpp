@@ -78,14 +78,23 @@ std::intptr_t __stdcall Win32Backend::windowProcedure(HWND__* window, unsigned m
     case WM_CLOSE:
       PostQuitMessage(0);
       return 0;
+    // With Alt held, and for F10 and Alt itself, keys come as system keys:
+    // the show hears them as any other. Alt+F4 still closes the window (the
+    // window system turns it into a close request); every other system key
+    // stays away from the window menu, which would take the keys after it.
     case WM_KEYDOWN:
     case WM_KEYUP:
-      if (self && wParam > 0 && wParam < 256) {
-        Event event;
-        event.type = message == WM_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
-        event.key = static_cast<int>(wParam);
-        self->queue_.push(event);
-      }
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP: {
+      const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+      if (self && wParam > 0 && wParam < 256)
+        self->queue_.push(Event{down ? EventType::KeyDown : EventType::KeyUp, static_cast<int>(wParam)});
+      if (message == WM_SYSKEYDOWN && wParam == VK_F4) break;
+      return 0;
+    }
+    // The character of Alt+key would look for a menu entry of that letter
+    // (and beep, or open the window menu for Alt+Space).
+    case WM_SYSCHAR:
       return 0;
     case WM_SYSCOMMAND:
       // Neither the screen saver nor monitor power-off while the show runs.

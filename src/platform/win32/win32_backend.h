@@ -14,9 +14,10 @@
 //     setPixelFormat        SetPixelFormat
 //     createGlContext       wglCreateContext, makeContextCurrent wglMakeCurrent
 //
-// The window procedure turns key-down and key-up messages into events,
-// answers a close request with the quit message and keeps the screen saver
-// and monitor power-off from starting; pollEvent drains the thread's
+// The window procedure turns key-down and key-up messages, the system
+// keys' (Alt+key, F10) among them, into events, answers a close request
+// (Alt+F4 included) with the quit message and keeps the screen saver and
+// monitor power-off from starting; pollEvent drains the thread's
 // message queue (translate, dispatch) until it has an event to hand out.
 // A hidden backend (behind the virtual backend) never shows its windows and
 // never changes the display mode.
