@@ -59,13 +59,18 @@ bool VirtualBackend::attempt(WindowStep step) {
   return !failing_[static_cast<int>(step)];
 }
 
-bool VirtualBackend::registerWindowClass() {
-  return attempt(WindowStep::RegisterClass) && inner_.registerWindowClass();
+bool VirtualBackend::open(WindowStep step, bool (Backend::*call)()) { return attempt(step) && (inner_.*call)(); }
+
+// Closing steps release the real resources even when scripted to fail, so
+// a test run leaks nothing; only the reported result is affected.
+bool VirtualBackend::close(WindowStep step, bool (Backend::*call)()) {
+  const bool real = (inner_.*call)();
+  return attempt(step) && real;
 }
 
+bool VirtualBackend::registerWindowClass() { return open(WindowStep::RegisterClass, &Backend::registerWindowClass); }
 bool VirtualBackend::unregisterWindowClass() {
-  const bool real = inner_.unregisterWindowClass();
-  return attempt(WindowStep::UnregisterClass) && real;
+  return close(WindowStep::UnregisterClass, &Backend::unregisterWindowClass);
 }
 
 bool VirtualBackend::changeDisplayMode(int, int, int) {
@@ -86,20 +91,12 @@ bool VirtualBackend::createWindow(const WindowDesc& desc) {
   return attempt(WindowStep::CreateWindow) && inner_.createWindow(sized);
 }
 
-// Closing steps release the real resources even when scripted to fail, so
-// a test run leaks nothing; only the reported result is affected.
-bool VirtualBackend::destroyWindow() {
-  const bool real = inner_.destroyWindow();
-  return attempt(WindowStep::DestroyWindow) && real;
-}
-
+bool VirtualBackend::destroyWindow() { return close(WindowStep::DestroyWindow, &Backend::destroyWindow); }
 bool VirtualBackend::acquireDeviceContext() {
-  return attempt(WindowStep::AcquireDeviceContext) && inner_.acquireDeviceContext();
+  return open(WindowStep::AcquireDeviceContext, &Backend::acquireDeviceContext);
 }
-
 bool VirtualBackend::releaseDeviceContext() {
-  const bool real = inner_.releaseDeviceContext();
-  return attempt(WindowStep::ReleaseDeviceContext) && real;
+  return close(WindowStep::ReleaseDeviceContext, &Backend::releaseDeviceContext);
 }
 
 bool VirtualBackend::choosePixelFormat(const PixelFormat& format) {
@@ -107,26 +104,14 @@ bool VirtualBackend::choosePixelFormat(const PixelFormat& format) {
   return attempt(WindowStep::ChoosePixelFormat) && inner_.choosePixelFormat(format);
 }
 
-bool VirtualBackend::setPixelFormat() {
-  return attempt(WindowStep::SetPixelFormat) && inner_.setPixelFormat();
-}
-
-bool VirtualBackend::createGlContext() {
-  return attempt(WindowStep::CreateGlContext) && inner_.createGlContext();
-}
-
-bool VirtualBackend::deleteGlContext() {
-  const bool real = inner_.deleteGlContext();
-  return attempt(WindowStep::DeleteGlContext) && real;
-}
-
+bool VirtualBackend::setPixelFormat() { return open(WindowStep::SetPixelFormat, &Backend::setPixelFormat); }
+bool VirtualBackend::createGlContext() { return open(WindowStep::CreateGlContext, &Backend::createGlContext); }
+bool VirtualBackend::deleteGlContext() { return close(WindowStep::DeleteGlContext, &Backend::deleteGlContext); }
 bool VirtualBackend::makeContextCurrent() {
-  return attempt(WindowStep::MakeContextCurrent) && inner_.makeContextCurrent();
+  return open(WindowStep::MakeContextCurrent, &Backend::makeContextCurrent);
 }
-
 bool VirtualBackend::releaseContextCurrent() {
-  const bool real = inner_.releaseContextCurrent();
-  return attempt(WindowStep::ReleaseContextCurrent) && real;
+  return close(WindowStep::ReleaseContextCurrent, &Backend::releaseContextCurrent);
 }
 
 void VirtualBackend::showWindow() { inner_.showWindow(); }

@@ -1,4 +1,4 @@
-// virtual_backend.h: a reproducible stand-in for the desktop.
+// virtual_backend.h: a reproducible stand-in for the build's own backend.
 //
 // Tests and the capture tools run the real show against this backend: the
 // GL context is real (it wraps a hidden backend of the build's kind: SDL on
@@ -17,11 +17,12 @@
 //   when the frame loop swaps (by one frame step) or a test advances it.
 // - Keys and close requests are scripted at clock times (seconds since the
 //   backend was made) and delivered by the first pollEvent at or after
-//   their time; real input from the hidden window is discarded.
+//   their time; the wrapped backend's own events are discarded.
 // - Message boxes are recorded and answered from a queue (then by their
 //   default button: OK, or Yes for a question).
-// - Every opening and closing step can be made to fail; display-mode
-//   changes never touch the real display.
+// - Every opening and closing step can be made to fail (closing steps still
+//   release what the wrapped backend holds); display-mode changes never
+//   touch the real display.
 // - A hook runs before each swap, while the finished frame is still in the
 //   back buffer.
 // Everything else is the wrapped backend's: window, context, drawing.
@@ -135,6 +136,10 @@ class VirtualBackend : public Backend {
 
   // Records the step; false when it was made to fail.
   bool attempt(WindowStep step);
+  // A step of opening, which a scripted failure stops before it is taken,
+  // or of closing, which is taken whatever the script says.
+  bool open(WindowStep step, bool (Backend::*call)());
+  bool close(WindowStep step, bool (Backend::*call)());
   void schedule(double time, EventType type, int key);
 
   static constexpr std::uint64_t kCounterStart = 1000000;
