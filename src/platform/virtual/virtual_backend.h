@@ -67,6 +67,8 @@ class VirtualBackend : public Backend {
   VirtualBackend();
   // Over another backend, which the caller keeps alive longer than this one.
   explicit VirtualBackend(Backend& inner);
+  VirtualBackend(const VirtualBackend&) = delete;
+  VirtualBackend& operator=(const VirtualBackend&) = delete;
 
   // --- script -------------------------------------------------------------
   void failStep(WindowStep step);

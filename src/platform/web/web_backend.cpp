@@ -231,8 +231,13 @@ class ScriptedRun {
   std::vector<std::uint8_t> pixels_;
 };
 
+// Made on first use, like the build's own backend it is then, and never
+// destroyed.
 ScriptedRun* scriptedRun() {
-  static ScriptedRun* run = ormel_script_fps() > 0 ? new ScriptedRun(ormel_script_fps()) : nullptr;
+  static ScriptedRun* run = [] {
+    const int framesPerSecond = ormel_script_fps();
+    return framesPerSecond > 0 ? new ScriptedRun(framesPerSecond) : nullptr;
+  }();
   return run;
 }
 
