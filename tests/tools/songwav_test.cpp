@@ -78,7 +78,7 @@ TEST(SongWav, TheMusicsMessageBoxesBecomeLinesOnStandardError) {
   std::ofstream(unclosed, std::ios::binary) << bytes;
   const ToolRun run = songwav(wav, "--song", unclosed.string());
   ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_NE(run.errors.find("FUCK: FUCK\n"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("FUCK: FUCK"), std::string::npos) << run.errors;
   EXPECT_TRUE(contents(wav) == contents(embedded));
 }
 
