@@ -3,6 +3,8 @@
 //
 //   const engine = await launchEngine('firefox', workDir);   // 'chromium', 'firefox' or 'webkit'
 //   engine.soundMissing        // null, or why this run has no sound device
+//   engine.realtimePcmUnsteady // null, or why the sound played in real time
+//                              // cannot be compared sample for sample here
 //   const page = await engine.open(url, { initScript: () => { ... } });
 //   await page.evaluate((arg) => ..., arg);       // a JSON value back
 //   await page.waitFor((arg) => ..., arg, seconds, 'what');
@@ -131,6 +133,7 @@ class ChromiumEngine {
     this.name = 'chromium';
     this.browser = browser;
     this.soundMissing = null;
+    this.realtimePcmUnsteady = null;
   }
   async open(url, options = {}) {
     const page = await this.browser.newPage({ viewport: kViewport });
@@ -165,6 +168,7 @@ class FirefoxEngine {
     this.browser = browser;
     this.sound = sound;
     this.soundMissing = sound.reason || null;
+    this.realtimePcmUnsteady = null;
   }
   async open(url, options = {}) {
     const page = await this.browser.newPage();
@@ -262,6 +266,10 @@ class WebKitEngine {
     this.name = 'webkit';
     this.session = session;
     this.soundMissing = sound.reason || null;
+    // Measured in a bare page too: the first call comes 1.1 to 1.5 s after
+    // the node is made, then 6 to 16 calls of 4096 frames follow at once.
+    this.realtimePcmUnsteady = "WebKit's ScriptProcessor starts 1.1-1.5 s late, then catches up " +
+      "in one burst of up to 16 calls, past the show's 1 s lead";
     this.started = started;
   }
   async open(url, options = {}) {

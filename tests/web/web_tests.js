@@ -220,6 +220,9 @@ async function main() {
   // silent path on the clock, which the cases then say they test.
   const silent = engine.soundMissing ? ` (silent path: ${engine.soundMissing})` : '';
   const withoutAudio = () => { delete window.AudioContext; };
+  // Why the sound played in real time is not compared, if it is not (the
+  // scripted timeline run still compares the whole song).
+  const pcmNotCompared = engine.soundMissing || engine.realtimePcmUnsteady;
   try {
     // The realtime show: sound, keys, Escape, a second run.
     const page = await engine.open(server.address + '?tap=1', { initScript: silent ? withoutAudio : null });
@@ -247,7 +250,7 @@ async function main() {
       const after = await page.evaluate(() => [ormelTest.effectIndex, ormelTest.position]);
       check(after[1] >= 4 || after[0] === 4, 'effect ' + after[0] + ' at order step ' + after[1]);
     });
-    await cases.runUnless(engine.soundMissing, `the sound handed to Web Audio is bit-identical to ormel-songwav (${kSoundSeconds} s)`, async () => {
+    await cases.runUnless(pcmNotCompared, `the sound handed to Web Audio is bit-identical to ormel-songwav (${kSoundSeconds} s)`, async () => {
       await page.waitFor((n) => ormelTest.pcm.reduce((s, c) => s + c.length, 0) >= n, 2 * 44100 * kSoundSeconds,
         kSoundSeconds * 2, 'the sound');
       const heard = await pcmOf(page);
@@ -261,7 +264,9 @@ async function main() {
       const toOne = switches.find((s) => s.effect === 1);
       check(toOne && toOne.position === 4, 'switches: ' + JSON.stringify(switches));
     });
-    await cases.run('Escape ends the show into "play again"; a second run plays from the start' + silent, async () => {
+    const secondRun = 'Escape ends the show into "play again"; a second run plays from the start' +
+      (pcmNotCompared ? ` (its sound not compared: ${pcmNotCompared})` : '');
+    await cases.run(secondRun, async () => {
       await page.keyDown('Escape');
       await page.waitFor(() => ormelTest.state === 'ended', null, 10, 'the end');
       await page.keyUp('Escape');
@@ -269,7 +274,7 @@ async function main() {
       check(await page.text('#overlay-text') === 'play again', 'no "play again"');
       await page.click('#overlay');
       await page.waitFor(() => ormelTest.runs === 2 && ormelTest.frames > 60, null, 30, '60 frames of run 2');
-      if (!silent) {
+      if (!pcmNotCompared) {
         await page.waitFor(() => ormelTest.pcm.reduce((s, c) => s + c.length, 0) >= 2 * 44100, null, 10, 'sound');
         const heard = await pcmOf(page);
         const at = firstDifference(heard, songSamples, 2 * 44100);
