@@ -34,11 +34,14 @@ const [siteDir, binDir, workDir, engineName] = parseArguments(process.argv.slice
 fs.mkdirSync(workDir, { recursive: true });
 
 const kMinPsnr = 35;
-// Reviewed exception: the loose lines' 200 additive two-pixel threads differ
-// only in single pixels along their edges (SwiftShader in the browser and
-// llvmpipe on the desktop place triangle edges a little differently at the
-// sub-pixel level), which adds up to 32.7-33.4 dB on the same picture.
-const kMinPsnrOfKey = { 2: 32 };
+// Reviewed exception, Chromium only: the loose lines' 200 additive two-pixel
+// threads differ only in single pixels along their edges (SwiftShader in
+// the browser and llvmpipe on the desktop place triangle edges a little
+// differently at the sub-pixel level), which adds up to 32.7-33.4 dB on the
+// same picture. Firefox and WebKit draw with llvmpipe, as the desktop does,
+// and hold every effect to the common floor (the loose lines at 40-41 dB).
+const kMinPsnrOfKeyIn = { chromium: { 2: 32 } };
+const kMinPsnrOfKey = kMinPsnrOfKeyIn[engineName] || {};
 const kFps = 60;
 // Three frames per effect, each effect with its number key held as a viewer
 // would (the lake is the timeline's own then): [key or 0, from, to, grabs].
@@ -300,7 +303,8 @@ async function main() {
     });
 
     // Frames with keys held, on the page's reproducible clock and on the desktop's.
-    await cases.run(`frames with number keys held match the desktop's (PSNR >= ${kMinPsnr} dB; loose lines ${kMinPsnrOfKey[2]})`, async () => {
+    const exceptions = Object.entries(kMinPsnrOfKey).map(([key, floor]) => `; key ${key} ${floor}`).join('');
+    await cases.run(`frames with number keys held match the desktop's (PSNR >= ${kMinPsnr} dB${exceptions})`, async () => {
       const held = kHeldFrames.filter((f) => f[0] > 0);
       const keys = held.map((f) => `${f[0]}:${f[1]}-${f[2]}`).join(',');
       const times = kHeldFrames.flatMap((f) => f[3]);
