@@ -33,9 +33,8 @@
 const fs = require('fs');
 const net = require('net');
 const path = require('path');
-const { spawn } = require('child_process');
 const { WebDriverSession } = require('./webdriver_client.js');
-const { startDisplay, startSoundServer, sleep } = require('./private_servers.js');
+const { startDisplay, startSoundServer, spawnServer, stopServer, sleep } = require('./private_servers.js');
 
 const kEngines = ['chromium', 'firefox', 'webkit'];
 const kViewport = { width: 900, height: 720 };
@@ -233,14 +232,13 @@ class WebKitEngine {
       const home = path.join(workDir, 'webkit-home');
       fs.mkdirSync(home, { recursive: true });
       const log = fs.openSync(path.join(workDir, 'webkit-driver.log'), 'w');
-      const driver = spawn(onPath('WebKitWebDriver'), [`--port=${port}`], {
+      const driver = spawnServer(onPath('WebKitWebDriver'), [`--port=${port}`], {
         stdio: ['ignore', log, log],
         env: { ...process.env, ...display.env, ...sound.env, HOME: home, XDG_CACHE_HOME: path.join(home, 'cache'),
           XDG_DATA_HOME: path.join(home, 'data') },
       });
       fs.closeSync(log);
-      const exited = new Promise((resolve) => driver.once('exit', resolve));
-      started.push({ stop: async () => { if (driver.exitCode === null) driver.kill('SIGTERM'); await exited; } });
+      started.push({ stop: () => stopServer(driver) });
       const base = `http://127.0.0.1:${port}`;
       const session = await WebKitEngine.connect(base, driver);
       await session.setWindowRect(kViewport.width, kViewport.height);

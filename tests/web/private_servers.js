@@ -6,8 +6,12 @@
 //   const display = await startDisplay();               // { env: { DISPLAY }, stop() }
 //   const sound = await startSoundServer(dir);          // { env: { PULSE_SERVER }, stop() } or
 //                                                       // { env: {}, reason: 'why there is none', stop() }
+//   const driver = spawnServer(command, args, options);  // a ChildProcess
 //   ... spawn the browser with { ...process.env, ...display.env, ...sound.env } ...
-//   await sound.stop(); await display.stop();
+//   await sound.stop(); await display.stop(); await stopServer(driver);
+//
+// A run that ends early (an error, Ctrl-C) still ends every server it
+// started: they are killed when the node process exits.
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -18,10 +22,22 @@ const kPollMilliseconds = 50;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// stop() ends the child and resolves once it has exited.
-function stopper(child) {
-  return () => new Promise((resolve) => {
-    if (child.exitCode !== null || child.signalCode !== null) {
+const running = new Set();
+process.on('exit', () => { for (const child of running) child.kill('SIGTERM'); });
+for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(130));
+
+function spawnServer(command, args, options) {
+  const child = spawn(command, args, options);
+  running.add(child);
+  child.once('exit', () => running.delete(child));
+  child.once('error', () => running.delete(child));
+  return child;
+}
+
+// Ends the child; resolves once it has exited.
+function stopServer(child) {
+  return new Promise((resolve) => {
+    if (!running.has(child)) {
       resolve();
       return;
     }
@@ -34,9 +50,11 @@ function stopper(child) {
   });
 }
 
+const stopper = (child) => () => stopServer(child);
+
 // Xvfb on a free display number, which it reports on a pipe (-displayfd).
 function startDisplay() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+  const child = spawnServer('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   return new Promise((resolve, reject) => {
     let number = '';
@@ -66,7 +84,7 @@ async function startSoundServer(dir) {
   fs.mkdirSync(runtime, { recursive: true, mode: 0o700 });
   const socket = path.join(runtime, 'native');
   const log = fs.openSync(path.join(dir, 'pulse.log'), 'w');
-  const child = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--disallow-exit',
+  const child = spawnServer('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--disallow-exit',
     '-L', 'module-null-sink sink_name=nullsink', '-L', `module-native-protocol-unix auth-anonymous=1 socket=${socket}`],
   { stdio: ['ignore', log, log], env: { ...process.env, XDG_RUNTIME_DIR: runtime, HOME: runtime, PULSE_STATE_PATH: runtime } });
   fs.closeSync(log);
@@ -81,4 +99,4 @@ async function startSoundServer(dir) {
   return { env: {}, reason: failure || `pulseaudio did not open its socket within ${kStartSeconds} s`, stop: async () => {} };
 }
 
-module.exports = { startDisplay, startSoundServer, sleep };
+module.exports = { startDisplay, startSoundServer, spawnServer, stopServer, sleep };

@@ -238,7 +238,8 @@ async function main() {
       await page.click('#overlay');
       await page.waitFor(() => ormelTest.frames > 60, null, 30, '60 frames');
       check(!(await page.visible('#overlay')), 'the overlay still covers the show');
-      check(await page.evaluate(() => ormelTest.soundRefused) === !!silent, 'Web Audio refused the sound');
+      check(await page.evaluate(() => ormelTest.soundRefused) === !!silent,
+        silent ? 'the page did not notice the missing sound' : 'Web Audio refused the sound');
       const picture = await pictureOf(page);
       check(picture.lit > 0.2, 'the canvas is nearly black (' + (100 * picture.lit).toFixed(1) + ' % lit)');
       check(picture.colours > 256, 'the canvas shows ' + picture.colours + ' colours, not the lake');
