@@ -291,7 +291,7 @@ const kLaunchers = { chromium: ChromiumEngine, firefox: FirefoxEngine, webkit: W
 // The engine NAME, started with its servers; WORK-DIR keeps their files.
 function launchEngine(name, workDir) {
   if (!kEngines.includes(name)) throw new Error(`no engine ${name}: one of ${kEngines.join(', ')}`);
-  return kLaunchers[name].launch(workDir);
+  return kLaunchers[name].launch(path.resolve(workDir));
 }
 
 module.exports = { launchEngine, kEngines };

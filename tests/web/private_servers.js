@@ -79,7 +79,8 @@ function startDisplay() {
 // and state folders there too. Without pulseaudio, or when it does not come
 // up, the result says why and has no PULSE_SERVER.
 async function startSoundServer(dir) {
-  const runtime = path.join(dir, 'pulse-runtime');
+  // PulseAudio takes only absolute paths for its home and socket.
+  const runtime = path.resolve(dir, 'pulse-runtime');
   fs.rmSync(runtime, { recursive: true, force: true });
   fs.mkdirSync(runtime, { recursive: true, mode: 0o700 });
   const socket = path.join(runtime, 'native');
