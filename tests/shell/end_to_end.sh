@@ -5,8 +5,10 @@
 #   close     640x480 screen: ask the window to close (CLOSER sends it)
 #   windowed  larger screen: answer Yes to the windowed-mode question,
 #             then hold Escape
-#   nodisplay no X server at all: the demo must say first that there is no
-#             display and how to record the show instead, then exit with 1
+#   nodisplay no window system at all (nor a runtime directory or a sound
+#             driver chosen, as on a server): the demo must say that there
+#             is no display and how to record the show instead, then that
+#             its window failed, nothing else, and exit with 1
 # Passes when the window appears titled "zarntest", renders at least 100
 # frames (its title turns to the frame rate) and the process then exits
 # with status 0.
@@ -38,13 +40,15 @@ wait_for() {
 }
 
 if [ "$mode" = nodisplay ]; then
-  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$demo" >"$work/demo.out" 2>"$work/demo.err"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR -u SDL_AUDIODRIVER "$demo" \
+    >"$work/demo.out" 2>"$work/demo.err"
   status=$?
   [ "$status" -eq 1 ] || fail "exit status $status without a display"
   first=$(head -n1 "$work/demo.err")
   [[ "$first" == "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set). To record the show"*"./run.sh"* ]] ||
     fail "first line without a display is '$first'"
-  grep -q "Failed To Register The Window Class." "$work/demo.err" || fail "no window-class failure"
+  [ "$(sed -n 2p "$work/demo.err")" = "ERROR: Failed To Register The Window Class." ] || fail "no window-class failure next"
+  [ "$(wc -l <"$work/demo.err")" -eq 2 ] || fail "more than the two messages without a display"
   echo "PASS: nodisplay"
   exit 0
 fi
