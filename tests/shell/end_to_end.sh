@@ -16,13 +16,13 @@ set -u
 demo=$1
 mode=$2
 closer=${3:-}
+. "$(dirname "$0")/../../.ci/lib.sh"
 
 work=$(mktemp -d)
-xvfb_pid=
 demo_pid=
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -31,12 +31,6 @@ fail() {
   echo "FAIL: $*"
   for f in "$work"/demo.out "$work"/demo.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
   exit 1
-}
-# wait_for SECONDS COMMAND...: retries COMMAND every 50 ms.
-wait_for() {
-  local tries=$(( $1 * 20 )); shift
-  for (( i = 0; i < tries; i++ )); do "$@" && return 0; sleep 0.05; done
-  return 1
 }
 
 if [ "$mode" = nodisplay ]; then
@@ -55,10 +49,7 @@ fi
 
 screen=640x480x24
 [ "$mode" = windowed ] && screen=1024x768x24
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$screen" "$work/xvfb.log" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export SDL_AUDIODRIVER=dummy
 
 "$demo" >"$work/demo.out" 2>"$work/demo.err" &
