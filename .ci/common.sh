@@ -127,9 +127,15 @@ ctest_flaky() {
 
 # ctest_progress LOG: how far the CTest run that writes LOG is.
 ctest_progress() {
-  local last
-  last=$(grep -o '^ *[0-9]*/[0-9]* Test' "$1" | tail -n1 | sed 's/ Test//; s/ //g')
-  echo "${last:-0/?} tests done"
+  local done total
+  read -r done total <<<"$(sed -n 's|^ *\([0-9]*\)/\([0-9]*\) Test .*|\1 \2|p' "$1" | tail -n1)"
+  if [ -n "$total" ]; then
+    echo "$done of $total tests done"
+  elif grep -q '^ *Start ' "$1"; then
+    echo "the first tests are running"
+  else
+    echo "listing the test programs' cases"
+  fi
 }
 
 # ctest_time LOG: the test times CTest printed, summed, in seconds.
