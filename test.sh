@@ -54,6 +54,20 @@ note_fault() {
   note_cases 0 1 0
 }
 
+# note_results "PASSED FAILED [SKIPPED]" KIND LOG: what a runner of KIND
+# cases counted, with a reason when any failed; with no counts (the runner
+# stopped before its closing line) one fault, and status 1.
+note_results() {
+  local passed failed skipped
+  if [ -z "$1" ]; then
+    note_fault "the $2 cases stopped before their closing counts ($3)"
+    return 1
+  fi
+  read -r passed failed skipped <<<"$1"
+  note_cases "$passed" "$failed" "${skipped:-0}"
+  [ "$failed" -eq 0 ] || note reason "$failed $2 cases failed ($3)"
+}
+
 # Retry a failing case once before it counts: under full load the leak
 # checker's own tracer has been seen to crash at a process's exit ("Tracer
 # caught signal 11"), and a window test to miss its X server. A fault of
@@ -65,7 +79,7 @@ retry=(--repeat until-pass:2)
 # output in DIR/ctest.log. What the tests write goes to DIR/test-tmp/, and
 # they must remove it: anything left after a passing run fails the stage.
 run_ctest() {
-  local dir=$1 log=$1/ctest.log started counts passed failed skipped name left
+  local dir=$1 log=$1/ctest.log started counts failed name left
   shift
   mkdir -p "$dir/test-tmp"
   find "$dir/test-tmp" -mindepth 1 -delete
@@ -74,13 +88,8 @@ run_ctest() {
   ctest --test-dir "$dir" --output-on-failure -j "$(ormel_jobs)" "${retry[@]}" "$@" 2>&1 | tee "$log"
   heartbeat_stop
   counts=$(ctest_counts "$log")
-  if [ -z "$counts" ]; then
-    note_fault "CTest in $dir stopped before its summary ($log)"
-    return
-  fi
-  read -r passed failed skipped <<<"$counts"
-  note_cases "$passed" "$failed" "$skipped"
-  [ "$failed" -eq 0 ] || note reason "$failed CTest cases failed in $dir ($log)"
+  note_results "$counts" CTest "$log" || return
+  read -r _ failed _ <<<"$counts"
   for name in $(ctest_flaky "$log"); do note flaky "$name"; done
   note note "CTest in $dir: $(ctest_time "$log") s of test time in $(($(date +%s) - started)) s"
   left=$(cd "$dir/test-tmp" && ls -A)
@@ -216,16 +225,8 @@ stage_web() {
   heartbeat_start --log build/web.log "Browser cases" web_progress build/web.log
   node tests/web/web_tests.js build-web/site build/bin build/web-tests 2>&1 | tee build/web.log
   heartbeat_stop
-  local counts passed failed skipped
-  counts=$(sed -n 's/^web: \([0-9]*\) passed, \([0-9]*\) failed\(, \([0-9]*\) skipped\)\{0,1\}$/\1 \2 \4/p' build/web.log |
-    tail -n1)
-  if [ -z "$counts" ]; then
-    note_fault "the browser runner stopped before its closing line (build/web.log)"
-    return
-  fi
-  read -r passed failed skipped <<<"$counts"
-  note_cases "$passed" "$failed" "${skipped:-0}"
-  [ "$failed" -eq 0 ] || note reason "$failed browser cases failed (build/web.log)"
+  note_results "$(sed -n 's/^web: \([0-9]*\) passed, \([0-9]*\) failed\(, \([0-9]*\) skipped\)\{0,1\}$/\1 \2 \4/p' \
+    build/web.log | tail -n1)" browser build/web.log
 }
 
 # build_progress LOG: the last step a ninja build writing LOG reached.

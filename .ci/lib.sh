@@ -50,10 +50,15 @@ start_xvfb() {
 
 # stop_xvfb: ends the server start_xvfb started.
 stop_xvfb() {
-  [ -n "${xvfb_pid:-}" ] || return 0
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
+  end_job "${xvfb_pid:-}"
   xvfb_pid=
+}
+
+# end_job [PID]: ends a background job of this shell and waits for it.
+end_job() {
+  [ -n "${1:-}" ] || return 0
+  kill "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
   return 0
 }
 
@@ -161,9 +166,6 @@ heartbeat_start() {
 }
 
 heartbeat_stop() {
-  [ -n "${heartbeat_pid:-}" ] || return 0
-  kill "$heartbeat_pid" 2>/dev/null
-  wait "$heartbeat_pid" 2>/dev/null
+  end_job "${heartbeat_pid:-}"
   heartbeat_pid=
-  return 0
 }
