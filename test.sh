@@ -165,7 +165,7 @@ stage_fuzz() {
     "$dir/corpus-songc" >"$dir/songc.log" 2>&1 &
   local compiler=$!
   heartbeat_start "Fuzzing" fuzz_progress "$dir" "$seconds"
-  local target pid
+  local target pid log name
   for target in "loader:$loader:the song loader" "songc:$compiler:the song compiler"; do
     IFS=: read -r log pid name <<<"$target"
     if wait "$pid"; then
@@ -180,7 +180,7 @@ stage_fuzz() {
 
 # fuzz_progress DIR SECONDS: the runs each fuzzer has made so far.
 fuzz_progress() {
-  local runs log
+  local runs log loader compiler
   for log in loader songc; do
     runs+="$(grep -o '^#[0-9]*' "$1/$log.log" 2>/dev/null | tail -n1 | tr -d '#')"
     runs+=" "
@@ -279,7 +279,7 @@ else
       echo "test.sh: no stage '$stage'; the stages are: ${all_stages[*]} (./test.sh --list)"
       exit 2
     fi
-    chosen+=("$stage")
+    [[ " ${chosen[*]} " == *" $stage "* ]] || chosen+=("$stage")
   done
 fi
 
