@@ -7,11 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/common.sh
 
-ensure_packages .ci/packages.txt .ci/packages-windows.txt
-
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "${ORMEL_JOBS:-$(nproc)}" --target ormel-songc
-
+ensure_packages build windows
+build_targets build -- ormel-songc
 build build-windows -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DORMEL_HOST_SONGC="$PWD/build/bin/ormel-songc"

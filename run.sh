@@ -1,44 +1,53 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the demo into build/ and runs it; on a
-# machine without a display it records the show to ormel.mp4 instead.
+# run.sh: installs what is missing, builds the demo into build/ and runs it;
+# on a machine without a display it records the show to ormel.mp4 instead.
 #
-#   ./run.sh web    builds the browser version into build-web/site/ and
-#                   serves it on 127.0.0.1 (port 8080, or ORMEL_WEB_PORT)
-#   ./run.sh windows
-#                   cross-builds the Windows demo and runs it under wine
+#   ./run.sh web      builds the browser version into build-web/site/ and
+#                     serves it on 127.0.0.1, port 8080 or ORMEL_WEB_PORT
+#                     (0: a free port, which the server prints)
+#   ./run.sh windows  cross-builds the Windows demo (build-windows.sh) and
+#                     runs it under wine, on the X display
 set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/common.sh
 
-# ./run.sh windows: the Windows build (build-windows.sh), run under wine.
-if [ "${1:-}" = windows ]; then
-  ./build-windows.sh
-  if [ -z "${DISPLAY:-}" ]; then
-    echo "Built build-windows/bin/ormel.exe; running it under wine needs an X display (DISPLAY)."
-    exit 1
-  fi
-  prepare_wine build-windows
-  wine build-windows/bin/ormel.exe
-  status=$?
-  stop_wine build-windows
-  exit "$status"
-fi
-
-ensure_packages
-
-if [ "${1:-}" = web ]; then
-  build_web
-  echo "The site is build-web/site/: any static web server can host it. Ctrl-C stops this one."
-  exec node web/serve.js build-web/site "${ORMEL_WEB_PORT:-8080}"
-fi
-build build -DCMAKE_BUILD_TYPE=Release
+case ${1:-} in
+  windows)
+    if [ -z "${DISPLAY:-}" ]; then
+      echo "./run.sh windows runs ormel.exe under wine, which needs an X display, and DISPLAY is not set." \
+        "Run it on a display, or build the Windows files without running them: ./build-windows.sh"
+      exit 1
+    fi
+    ./build-windows.sh
+    prepare_wine build-windows
+    status=0
+    wine build-windows/bin/ormel.exe || status=$?
+    stop_wine build-windows
+    exit "$status"
+    ;;
+  web)
+    ensure_packages build web
+    build_web
+    echo "The site is build-web/site/: any static web server can host it. Ctrl-C stops this one."
+    exec node web/serve.js build-web/site "${ORMEL_WEB_PORT:-8080}"
+    ;;
+  "") ;;
+  *)
+    echo "usage: ./run.sh [web|windows]"
+    exit 2
+    ;;
+esac
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  ensure_packages build
+  build build -DCMAKE_BUILD_TYPE=Release
   exec build/bin/ormel
 fi
 
 # No screen: the show runs on a private virtual one and is recorded to
 # ormel.mp4 (a directory of PNG frames and soundtrack.wav without ffmpeg).
+ensure_packages build record
+build build -DCMAKE_BUILD_TYPE=Release
 echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): recording the show instead."
 start_private_display
 export SDL_AUDIODRIVER=dummy

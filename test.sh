@@ -1,119 +1,356 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test:
-#   1. a Release build in build/ and its CTest suite;
-#   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
-#      in build-asan/;
-#   3. the fixed-function GL layer over GLES 2 (what the browser build draws
-#      with), built with the sanitizers in build-gl-layer/: its tests, then
-#      every effect compared with the system GL's frames;
-#   4. the song loader and the song compiler fuzzed side by side, then the
-#      streaming thread under ThreadSanitizer;
-#   5. the browser build in build-web/, tested in Chromium, Firefox and WebKit;
-#   6. the Windows cross build in build-windows/, tested under wine
-#      (ORMEL_SKIP_WINDOWS=1 leaves it out).
-# Without a display it runs an X server of its own for the tests. The last
-# line counts every case of every stage.
-set -euo pipefail
+# test.sh [STAGE...]: installs what is missing, then builds and tests stage
+# by stage; without STAGE every stage, in this order:
+#   release   a Release build in build/ and its CTest suite
+#   asan      the same suite built with AddressSanitizer and
+#             UndefinedBehaviorSanitizer in build-asan/
+#   gl-layer  the fixed-function GL layer over GLES 2 (what the browser
+#             build draws with), built with the sanitizers in
+#             build-gl-layer/: its tests, then every effect compared with
+#             the system GL's frames
+#   fuzz      the song loader and the song compiler fuzzed side by side
+#             with libFuzzer in build-fuzz/
+#   tsan      the music streaming thread under ThreadSanitizer in
+#             build-tsan/
+#   web       the browser build in build-web/, tested in Chromium, Firefox and WebKit
+#   windows   the Windows cross build in build-windows/, tested under wine
+#             (ORMEL_SKIP_WINDOWS=1 leaves it out unless it is named)
+# ./test.sh --list prints the stages. Each stage runs in a shell of its own,
+# so nothing one sets reaches the next; a stage whose build fails has
+# failed, and the next one still runs. Without a display the tests get an X
+# server of their own. It closes with each stage's result, the cases that
+# passed only on their second run, and one line for every case of every
+# stage: "tests: N passed, M failed, K skipped".
+set -uo pipefail
 cd "$(dirname "$0")"
 . .ci/common.sh
 
-ensure_packages
+all_stages=(release asan gl-layer fuzz tsan web windows)
 
+describe_stage() {
+  case $1 in
+    release) echo "a Release build in build/ and its CTest suite" ;;
+    asan) echo "the suite with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/" ;;
+    gl-layer) echo "the GL layer over GLES 2 in build-gl-layer/: its tests, its frames against the system GL's" ;;
+    fuzz) echo "the song loader and the song compiler under libFuzzer in build-fuzz/" ;;
+    tsan) echo "the music streaming thread under ThreadSanitizer in build-tsan/" ;;
+    web) echo "the browser build in build-web/, tested in Chromium, Firefox and WebKit" ;;
+    windows) echo "the Windows cross build in build-windows/, tested under wine" ;;
+  esac
+}
+
+# The results of the running stage, one fact a line, in $results/STAGE:
+#   cases P F S     P passed, F failed and S skipped cases
+#   reason TEXT     why the stage failed
+#   flaky NAME      a case that passed only on its second run
+#   note TEXT       a figure to show with the stage's result
+note() { echo "$*" >>"$results/$stage"; }
+note_cases() { note cases "$1" "$2" "$3"; }
+# note_fault TEXT: the stage failed for a reason no case count holds (a
+# build, a tool, a comparison): one failed case.
+note_fault() {
+  echo "$stage: $1"
+  note reason "$1"
+  note_cases 0 1 0
+}
+
+# note_results "PASSED FAILED [SKIPPED]" KIND LOG: what a runner of KIND
+# cases counted, with a reason when any failed; with no counts (the runner
+# stopped before its closing line) one fault, and status 1.
+note_results() {
+  local passed failed skipped
+  if [ -z "$1" ]; then
+    note_fault "the $2 cases stopped before their closing counts ($3)"
+    return 1
+  fi
+  read -r passed failed skipped <<<"$1"
+  note_cases "$passed" "$failed" "${skipped:-0}"
+  [ "$failed" -eq 0 ] || note reason "$failed $2 cases failed ($3)"
+}
+
+# Retry a failing case once before it counts: under full load the leak
+# checker's own tracer has been seen to crash at a process's exit ("Tracer
+# caught signal 11"), and a window test to miss its X server. A fault of
+# ours fails both runs; the log keeps every first failure, and the closing
+# lines name every case that needed the second run.
+retry=(--repeat until-pass:2)
+
+# run_ctest DIR [CTEST-ARGS...]: the CTest suite of the build in DIR, its
+# output in DIR/ctest.log. What the tests write goes to DIR/test-tmp/, and
+# they must remove it: anything left after a passing run fails the stage.
+run_ctest() {
+  local dir=$1 log=$1/ctest.log started counts failed name left
+  shift
+  mkdir -p "$dir/test-tmp"
+  find "$dir/test-tmp" -mindepth 1 -delete
+  started=$(date +%s)
+  heartbeat_start --log "$log" "CTest in $dir" ctest_progress "$log"
+  ctest --test-dir "$dir" --output-on-failure -j "$(ormel_jobs)" "${retry[@]}" "$@" 2>&1 | tee "$log"
+  heartbeat_stop
+  counts=$(ctest_counts "$log")
+  note_results "$counts" CTest "$log" || return
+  read -r _ failed _ <<<"$counts"
+  for name in $(ctest_flaky "$log"); do note flaky "$name"; done
+  note note "CTest in $dir: $(ctest_time "$log") s of test time in $(($(date +%s) - started)) s"
+  left=$(cd "$dir/test-tmp" && ls -A)
+  if [ "$failed" -eq 0 ] && [ -n "$left" ]; then
+    note_fault "the tests left files in $dir/test-tmp: $(echo $left)"
+  fi
+}
+
+# The sanitizer builds' settings: leaks are errors (but for the ones
+# third-party libraries own, .ci/lsan.supp), and so is any undefined
+# operation.
+use_sanitizer_options() {
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
+  export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+}
+
+stage_release() {
+  build build -DCMAKE_BUILD_TYPE=Release || { note_fault "the build in build/ failed"; return; }
+  run_ctest build
+}
+
+stage_asan() {
+  build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMEL_SANITIZE=ON ||
+    { note_fault "the build in build-asan/ failed"; return; }
+  use_sanitizer_options
+  run_ctest build-asan
+}
+
+# The same fixed-function cases as in the other builds, now over GLES 2,
+# then every effect at three times against the system GL's frames of
+# build/ (PSNR at least 35 dB each). Built with the sanitizers, so the
+# layer's code runs the whole comparison under them too; the pictures are
+# the same as a Release build's.
+stage_gl_layer() {
+  build build-gl-layer -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMEL_SANITIZE=ON -DORMEL_GL_LAYER=ON ||
+    { note_fault "the build in build-gl-layer/ failed"; return; }
+  use_sanitizer_options
+  run_ctest build-gl-layer
+  build_targets build -- ormel-capture || { note_fault "ormel-capture in build/ did not build"; return; }
+  echo "Comparing every effect drawn through the GL layer with the system GL's frames"
+  heartbeat_start "Comparing the GL layer's frames" compare_progress build-gl-layer/compare
+  tests/platform/gl_layer/compare_with_system_gl.sh build/bin/ormel-capture \
+    build-gl-layer/bin/ormel-capture build-gl-layer/compare
+  local status=$?
+  heartbeat_stop
+  if [ "$status" -eq 0 ]; then
+    note_cases 1 0 0
+  else
+    note_fault "the GL layer's frames differ from the system GL's (build-gl-layer/compare/)"
+  fi
+}
+
+compare_progress() { echo "$(ls "$1" 2>/dev/null | grep -c '\.log$') of 14 captures started"; }
+
+# The song loader and the song compiler read untrusted bytes: both fuzzed
+# side by side for ORMEL_FUZZ_SECONDS (default 30) each, from the test
+# songs and from the shipped song with the compiler's keywords.
+stage_fuzz() {
+  local dir=build-fuzz seconds=${ORMEL_FUZZ_SECONDS:-30}
+  build_targets "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DORMEL_FUZZ=ON -- load_song_fuzz songc_fuzz write_seeds ||
+    { note_fault "the fuzz build in $dir/ failed"; return; }
+  mkdir -p "$dir/corpus-loader" "$dir/corpus-songc"
+  "$dir/bin/write_seeds" "$dir/corpus-loader" || { note_fault "write_seeds could not write the corpus"; return; }
+  cp content/ormel.song "$dir/corpus-songc/ormel.song"
+  local limits=(-max_total_time="$seconds" -max_len=16384 -rss_limit_mb=2048 -print_final_stats=1)
+  echo "Fuzzing the song loader and the song compiler for $seconds s, side by side"
+  "$dir/bin/load_song_fuzz" "${limits[@]}" -artifact_prefix="$dir/loader-" "$dir/corpus-loader" \
+    >"$dir/loader.log" 2>&1 &
+  local loader=$!
+  "$dir/bin/songc_fuzz" "${limits[@]}" -dict=tests/tools/fuzz/songc.dict -artifact_prefix="$dir/songc-" \
+    "$dir/corpus-songc" >"$dir/songc.log" 2>&1 &
+  local compiler=$!
+  heartbeat_start "Fuzzing" fuzz_progress "$dir" "$seconds"
+  local target pid log name
+  for target in "loader:$loader:the song loader" "songc:$compiler:the song compiler"; do
+    IFS=: read -r log pid name <<<"$target"
+    if wait "$pid"; then
+      note_cases 1 0 0
+    else
+      tail -n 60 "$dir/$log.log"
+      note_fault "fuzzing $name found a fault: $dir/$log.log, the input in $dir/$log-*"
+    fi
+  done
+  heartbeat_stop
+}
+
+# fuzz_progress DIR SECONDS: the runs each fuzzer has made so far.
+fuzz_progress() {
+  local runs log loader compiler
+  for log in loader songc; do
+    runs+="$(grep -o '^#[0-9]*' "$1/$log.log" 2>/dev/null | tail -n1 | tr -d '#')"
+    runs+=" "
+  done
+  read -r loader compiler <<<"$runs"
+  echo "${loader:-0} song blocks and ${compiler:-0} song sources tried, of $2 s"
+}
+
+stage_tsan() {
+  build_targets build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMEL_TSAN=ON -- streaming_tsan_test ||
+    { note_fault "the ThreadSanitizer build in build-tsan/ failed"; return; }
+  echo "Streaming under ThreadSanitizer"
+  heartbeat_start "ThreadSanitizer" echo "the streaming test runs"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/bin/streaming_tsan_test 2>&1 |
+    tee build-tsan/tsan.log
+  local status=$?
+  heartbeat_stop
+  if [ "$status" -eq 0 ]; then
+    note_cases 1 0 0
+  else
+    note_fault "the streaming test failed under ThreadSanitizer (build-tsan/tsan.log)"
+  fi
+}
+
+# The browser build in Chromium, Firefox and WebKit, side by side, compared
+# with the desktop tools of build/; run_web_engines prints one closing
+# "web:" line for the three.
+stage_web() {
+  mkdir -p build
+  echo "Building the browser version into build-web/ (its output: build/web-build.log)"
+  heartbeat_start "Browser build" build_progress build/web-build.log
+  build_web >build/web-build.log 2>&1
+  local status=$?
+  heartbeat_stop
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 build/web-build.log
+    note_fault "the browser build failed (build/web-build.log)"
+    return
+  fi
+  build_targets build -- ormel-songwav ormel-capture || { note_fault "the desktop tools in build/ did not build"; return; }
+  local why
+  why=$(ensure_web_modules) || { note_fault "$why"; return; }
+  rm -f build/web-tests/*.log
+  heartbeat_start --log build/web.log "Browser cases" web_progress build/web-tests
+  run_web_engines build-web/site build/bin build/web-tests 2>&1 | tee build/web.log
+  heartbeat_stop
+  note_results "$(sed -n 's/^web: \([0-9]*\) passed, \([0-9]*\) failed\(, \([0-9]*\) skipped\)\{0,1\}$/\1 \2 \4/p' \
+    build/web.log | tail -n1)" browser build/web.log
+}
+
+# build_progress LOG: the last step a ninja build writing LOG reached.
+build_progress() {
+  local step
+  step=$(grep -o '^\[[0-9]*/[0-9]*\]' "$1" 2>/dev/null | tail -n1)
+  echo "${step:-configuring}"
+}
+web_progress() { echo "$(cat "$1"/*.log 2>/dev/null | grep -c '^\(ok\|FAIL\)') cases done in the three engines"; }
+
+# Windows: the cross build in build-windows/, its GoogleTest suite under
+# wine, then ormel.exe and the tools run as a viewer would
+# (tests/shell/windows_smoke.sh) against the Linux tools of build/.
+stage_windows() {
+  build_targets build -- ormel-songc ormel-songwav ormel-dump ormel-capture frame_at pcm_span_match ||
+    { note_fault "the Linux tools in build/ did not build"; return; }
+  build build-windows -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+    -DORMEL_HOST_SONGC="$PWD/build/bin/ormel-songc" || { note_fault "the build in build-windows/ failed"; return; }
+  (
+    prepare_wine build-windows
+    run_ctest build-windows --timeout 600
+    stop_wine build-windows
+  )
+  tests/shell/windows_smoke.sh build-windows build 2>&1 | tee build-windows/smoke.log
+  local status=$? passed failed
+  passed=$(grep -c '^ok ' build-windows/smoke.log)
+  failed=$(grep -c '^FAIL ' build-windows/smoke.log)
+  note_cases "$passed" "$failed" 0
+  if [ "$failed" -gt 0 ]; then
+    note reason "$failed Windows smoke cases failed (build-windows/smoke.log)"
+  elif [ "$status" -ne 0 ]; then
+    note_fault "the Windows smoke test stopped with status $status (build-windows/smoke.log)"
+  fi
+}
+
+# What to run: the stages named, or every stage.
+if [ "${1:-}" = --list ]; then
+  for stage in "${all_stages[@]}"; do printf '%-9s %s\n' "$stage" "$(describe_stage "$stage")"; done
+  exit 0
+fi
+chosen=()
+if [ $# -eq 0 ]; then
+  for stage in "${all_stages[@]}"; do
+    [ "$stage" = windows ] && [ -n "${ORMEL_SKIP_WINDOWS:-}" ] && continue
+    chosen+=("$stage")
+  done
+else
+  for stage in "$@"; do
+    if [ -z "$(describe_stage "$stage")" ]; then
+      echo "test.sh: no stage '$stage'; the stages are: ${all_stages[*]} (./test.sh --list)"
+      exit 2
+    fi
+    [[ " ${chosen[*]} " == *" $stage "* ]] || chosen+=("$stage")
+  done
+fi
+
+# Every package any chosen stage needs, asked for once, before anything runs.
+purposes=(build test)
+for stage in "${chosen[@]}"; do
+  case $stage in
+    web) purposes+=(web web-engines) ;;
+    windows) purposes+=(windows) ;;
+  esac
+done
+ensure_packages "${purposes[@]}"
+
+results=$(mktemp -d)
+finish() {
+  heartbeat_stop
+  stop_xvfb
+  rm -rf "$results"
+}
+trap finish EXIT
+interrupted=
+trap 'interrupted=1' INT
 if [ -z "${DISPLAY:-}" ]; then
-  start_private_display
+  start_xvfb || { echo "Xvfb did not start"; exit 1; }
   echo "Tests use a private X server on $DISPLAY"
 fi
 export SDL_AUDIODRIVER=dummy
-jobs=${ORMEL_JOBS:-$(nproc)}
-# A case that fails is run once more before it counts: under full load the
-# leak checker's own tracer has been seen to crash at a process's exit
-# ("Tracer caught signal 11"), and a window test to miss its X server. A
-# fault of ours fails both runs; CTest's log shows every first failure.
-retry="--repeat until-pass:2"
 
-status=0
-logs="build/ctest.log build-asan/ctest.log build-gl-layer/ctest.log"
-build build -DCMAKE_BUILD_TYPE=Release
-ctest --test-dir build --output-on-failure -j "$jobs" $retry 2>&1 | tee build/ctest.log || status=1
-
-build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMEL_SANITIZE=ON
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
-export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ctest --test-dir build-asan --output-on-failure -j "$jobs" $retry 2>&1 | tee build-asan/ctest.log || status=1
-
-# The GL layer: the same fixed-function cases as in the builds above, now
-# over GLES 2, then every effect at three times against the system GL's
-# frames from build/ (PSNR at least 35 dB each). Built with the sanitizers,
-# so the layer's code runs the whole comparison under them too; the
-# pictures are the same as a Release build's.
-echo "GL layer over GLES 2"
-build build-gl-layer -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORMEL_SANITIZE=ON -DORMEL_GL_LAYER=ON
-ctest --test-dir build-gl-layer --output-on-failure -j "$jobs" $retry 2>&1 | tee build-gl-layer/ctest.log || status=1
-tests/platform/gl_layer/compare_with_system_gl.sh build/bin/ormel-capture \
-  build-gl-layer/bin/ormel-capture build-gl-layer/compare || status=1
-
-# The song loader and the song compiler read untrusted bytes: fuzz both, side
-# by side, for a fixed time. Then the streaming thread under ThreadSanitizer.
-echo "Fuzzing the song loader and the song compiler for ${ORMEL_FUZZ_SECONDS:-30} s"
-MUSIC_FUZZ_DIR=build/fuzz tests/music/fuzz/run_fuzz.sh "${ORMEL_FUZZ_SECONDS:-30}" >build/fuzz.log 2>&1 &
-loader_fuzz=$!
-SONGC_FUZZ_DIR=build/fuzz-songc tests/tools/fuzz/run_fuzz.sh "${ORMEL_FUZZ_SECONDS:-30}" >build/fuzz-songc.log 2>&1 &
-compiler_fuzz=$!
-for fuzz in "$loader_fuzz build/fuzz.log" "$compiler_fuzz build/fuzz-songc.log"; do
-  set -- $fuzz
-  if ! wait "$1"; then
-    tail -n 60 "$2"
-    echo "Fuzzing found a fault; the whole log is $2"
-    status=1
+declare -A took
+for stage in "${chosen[@]}"; do
+  echo "== $stage: $(describe_stage "$stage")"
+  : >"$results/$stage"
+  started=$(date +%s)
+  (
+    trap - INT
+    "stage_${stage//-/_}"
+  )
+  status=$?
+  took[$stage]=$(($(date +%s) - started))
+  if [ -n "$interrupted" ]; then
+    note_fault "interrupted"
+    break
+  fi
+  if [ "$status" -ne 0 ] && ! grep -q '^reason ' "$results/$stage"; then
+    note_fault "stopped with status $status"
   fi
 done
-echo "Streaming under ThreadSanitizer"
-MUSIC_TSAN_DIR=build/tsan tests/music/tsan/run_tsan.sh || status=1
 
-# The browser build in Chromium, Firefox and WebKit, compared with the
-# desktop tools of build/ (run_web_engines prints one closing "web:" line).
-echo "Browser tests"
-web_status=0
-rm -f build/web.log
-build_web >build/web-build.log 2>&1 || { tail -n 40 build/web-build.log; web_status=1; }
-if [ "$web_status" -eq 0 ]; then
-  run_web_engines build-web/site build/bin build/web-tests 2>&1 | tee build/web.log || web_status=1
-fi
-[ "$web_status" -eq 0 ] || status=1
-
-# Windows: the cross build in build-windows/, its GoogleTest suite under
-# wine, then ormel.exe run as a viewer would (tests/shell/windows_smoke.sh).
-# ORMEL_SKIP_WINDOWS=1 leaves the stage out.
-if [ -z "${ORMEL_SKIP_WINDOWS:-}" ]; then
-  echo "Windows build, tested under wine"
-  ensure_packages .ci/packages.txt .ci/packages-windows.txt
-  build build-windows -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DORMEL_HOST_SONGC="$PWD/build/bin/ormel-songc"
-  (
-    prepare_wine build-windows
-    suite=0
-    ctest --test-dir build-windows --output-on-failure -j "$jobs" $retry --timeout 600 2>&1 |
-      tee build-windows/ctest.log || suite=1
-    stop_wine build-windows
-    exit "$suite"
-  ) || status=1
-  logs+=" build-windows/ctest.log"
-  tests/shell/windows_smoke.sh build-windows build || status=1
-fi
-
-# One closing line for all CTest runs together.
-summary() { sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1 \2/p' "$1" | tail -n 1; }
-passed=0 failed=0
-for log in $logs; do
-  read -r f n <<<"$(summary "$log")" || true
-  passed=$((passed + ${n:-0} - ${f:-0})); failed=$((failed + ${f:-0}))
+# The closing lines: each stage, the cases that needed a second run, and
+# every case of every stage together.
+echo
+echo "== Results"
+total_passed=0 total_failed=0 total_skipped=0 flaky=()
+for stage in "${chosen[@]}"; do
+  [ -f "$results/$stage" ] || continue
+  read -r p f s <<<"$(awk '$1 == "cases" { p += $2; f += $3; s += $4 } END { print p + 0, f + 0, s + 0 }' \
+    "$results/$stage")"
+  total_passed=$((total_passed + p)) total_failed=$((total_failed + f)) total_skipped=$((total_skipped + s))
+  verdict=passed
+  grep -q '^reason ' "$results/$stage" && verdict=FAILED
+  printf '%-9s %-7s %d passed, %d failed, %d skipped in %dm%02ds\n' "$stage" "$verdict" "$p" "$f" "$s" \
+    $((took[$stage] / 60)) $((took[$stage] % 60))
+  sed -n 's/^reason /          /p; s/^note /          /p' "$results/$stage"
+  while read -r name; do flaky+=("$name ($stage)"); done < <(sed -n 's/^flaky //p' "$results/$stage")
 done
-# The browser runner counts its own cases.
-if [ -f build/web.log ]; then
-  read -r wp wf <<<"$(sed -n 's/^web: \([0-9]*\) passed, \([0-9]*\) failed\(, [0-9]* skipped\)\?$/\1 \2/p' build/web.log | tail -n 1)" || true
-  passed=$((passed + ${wp:-0})); failed=$((failed + ${wf:-0}))
+if [ ${#flaky[@]} -gt 0 ]; then
+  echo "Passed only on their second run:"
+  printf '  %s\n' "${flaky[@]}"
 fi
-[ "$status" -eq 0 ] || [ "$failed" -gt 0 ] || failed=1
-echo "tests: $passed passed, $failed failed"
-exit "$status"
+echo "tests: $total_passed passed, $total_failed failed, $total_skipped skipped"
+[ -z "$interrupted" ] || exit 130
+[ "$total_failed" -eq 0 ] && ! grep -qs '^reason ' "$results"/*

@@ -10,6 +10,7 @@
 
 #include "effects/font_context.h"
 #include "effects/text3d.h"
+#include "support/fnv1a.h"
 #include "support/golden_image.h"
 
 namespace {
@@ -77,11 +78,7 @@ const ormel_test::GoldenSet kCaptionPictures{"tests/effects/golden/captions"};
   return ormel_test::matchesGolden(kCaptionPictures, name, kWidth, kHeight, frameTopFirst());
 }
 
-std::uint32_t frameChecksum() {
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char v : grabRed()) hash = (hash ^ v) * 16777619u;
-  return hash;
-}
+std::uint32_t frameChecksum() { return ormel_test::fnv1a32(grabRed()); }
 
 struct FadedCaption {
   const char* name;

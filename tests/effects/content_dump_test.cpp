@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/api/process.h"
+#include "support/fnv1a.h"
 #include "tools/run_tool.h"
 
 namespace fs = std::filesystem;
@@ -25,16 +26,6 @@ int runDump(const std::string& command, const fs::path& directory) {
 std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// FNV-1a, 64 bits.
-std::uint64_t checksum(const std::string& bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  return hash;
 }
 
 class ContentDump : public ::testing::Test {
@@ -109,7 +100,7 @@ TEST_F(ContentDump, WritesTheBigScenesTexturesBesideTheLibrarys) {
   for (const Case& c : cases) {
     const std::string raw = readText(root / "textures" / (std::string(c.name) + ".rgba"));
     ASSERT_EQ(raw.size(), 256u * 256u * 4u) << c.name;
-    EXPECT_EQ(checksum(raw), c.checksum) << c.name;
+    EXPECT_EQ(ormel_test::fnv1a(raw), c.checksum) << c.name;
     EXPECT_TRUE(fs::exists(root / "textures" / (std::string(c.name) + ".png"))) << c.name;
   }
   // The big scene's marble hides the library's in the registry; both are

@@ -20,16 +20,13 @@
 #include "mesh/mesh_topology.h"
 #include "mesh/mesh_uv_map.h"
 #include "mesh_fixtures.h"
+#include "support/fnv1a.h"
 #include "texture/texture.h"
 #include "texture/texture_library.h"
 
 namespace {
 
-uint64_t fnv1a(const std::string& text) {
-  uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ULL;
-  return h;
-}
+uint64_t objChecksum(const Mesh& mesh) { return ormel_test::fnv1a(meshObjText(mesh), ormel_test::kFnvShortBasis); }
 
 template <class T>
 T* linked(T* node, zarnBase* input) {
@@ -100,7 +97,7 @@ TEST(ContentMeshes, Cube) {
   Mesh& mesh = cubeMesh();
   EXPECT_EQ(mesh.vertexCount, 32);
   EXPECT_EQ(mesh.faceCount, 6);
-  EXPECT_EQ(fnv1a(meshObjText(mesh)), 15126510504864826698ull);
+  EXPECT_EQ(objChecksum(mesh), 15126510504864826698ull);
 }
 
 // Lake, terrain and floor: a (2^n + 1)^2 grid of the plane's square, the
@@ -145,7 +142,7 @@ TEST(ContentMeshes, PlaneGrids) {
       ASSERT_NEAR(std::fabs(a.x - b.x), step, step * 1e-4) << "corner 2 is diagonal to corner 0";
       ASSERT_NEAR(std::fabs(a.z - b.z), step, step * 1e-4);
     }
-    EXPECT_EQ(fnv1a(meshObjText(mesh)), c.checksum) << c.name;
+    EXPECT_EQ(objChecksum(mesh), c.checksum) << c.name;
   }
 }
 
@@ -206,7 +203,7 @@ TEST(ContentMeshes, FineCube) {
     EXPECT_NEAR(std::fabs(n.x) + std::fabs(n.y) + std::fabs(n.z), 1.0, 1e-6);
     EXPECT_NEAR(dot(n, p), 0.8, 1e-5) << "face " << f << " lies in its side, facing out";
   }
-  EXPECT_EQ(fnv1a(meshObjText(mesh)), 6588411409891902380ull);
+  EXPECT_EQ(objChecksum(mesh), 6588411409891902380ull);
 }
 
 TEST(ContentMeshes, SkySphere) {
@@ -229,7 +226,7 @@ TEST(ContentMeshes, SkySphere) {
     EXPECT_NEAR(v.uv.u, u + (copy ? 1 : 0), 1e-5) << i;
     EXPECT_NEAR(v.uv.v, lat, 1e-5) << i;
   }
-  EXPECT_EQ(fnv1a(meshObjText(mesh)), 9231212372575749737ull);
+  EXPECT_EQ(objChecksum(mesh), 9231212372575749737ull);
 }
 
 // The cylinder rings plus the noise drawn from seed 4, mapped round the
@@ -256,7 +253,7 @@ TEST(ContentMeshes, Pillar) {
     EXPECT_NEAR(mesh.vertices[i].uv.u, u, 1e-5) << i;
     EXPECT_NEAR(mesh.vertices[i].uv.v, 0.5 - dy / 16, 1e-5) << i;
   }
-  EXPECT_EQ(fnv1a(meshObjText(mesh)), 12442073503278883059ull);
+  EXPECT_EQ(objChecksum(mesh), 12442073503278883059ull);
 }
 
 }  // namespace

@@ -14,18 +14,14 @@
 #include "music/song_renderer.h"
 #include "music/synth.h"
 #include "music/test_songs.h"
+#include "support/fnv1a.h"
 
 namespace {
 
 std::uint64_t fnv1a(const std::vector<std::int16_t>& pcm) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (std::int16_t s : pcm) {
-    for (int b = 0; b < 2; ++b) {
-      h ^= (static_cast<std::uint16_t>(s) >> (8 * b)) & 0xFF;
-      h *= 1099511628211ull;
-    }
-  }
-  return h;
+  ormel_test::Fnv1a hash(ormel_test::kFnvShortBasis);
+  for (std::int16_t s : pcm) hash.addSample(s);
+  return hash.value();
 }
 
 // Renders on a fresh thread, as the streaming thread does, so the Lfo

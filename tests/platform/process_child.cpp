@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "support/fnv1a.h"
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>  // _setmode: standard input in binary mode
@@ -18,24 +20,23 @@
 
 namespace {
 
-// FNV-1a over every byte read.
-constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
 constexpr std::size_t kChatterChunk = 1000;
 
 int sum(const char* out, int status) {
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
 #endif
-  std::uint64_t hash = kFnvOffset, bytes = 0;
+  // FNV-1a over every byte read.
+  ormel_test::Fnv1a hash;
+  std::uint64_t bytes = 0;
   unsigned char buffer[65536];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
-    for (std::size_t i = 0; i < n; ++i) hash = (hash ^ buffer[i]) * kFnvPrime;
+    hash.add(buffer, n);
     bytes += n;
   }
   std::FILE* file = std::fopen(out, "wb");
   if (!file) return 100;
-  std::fprintf(file, "%llu %016llx\n", static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(hash));
+  std::fprintf(file, "%llu %016llx\n", static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(hash.value()));
   std::fclose(file);
   return status;
 }

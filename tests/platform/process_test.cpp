@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/api/process.h"
+#include "support/fnv1a.h"
 
 namespace {
 
@@ -91,10 +92,9 @@ TEST(ChildProcess, ThePipeCarriesEveryByteAndTheExitStatusComesBack) {
     data += static_cast<char>(state >> 24);
   }
   data += "\r\n\x1a\r\n";
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (unsigned char c : data) hash = (hash ^ c) * 0x100000001b3ull;
   char expected[64];
-  std::snprintf(expected, sizeof expected, "%zu %016llx\n", data.size(), static_cast<unsigned long long>(hash));
+  std::snprintf(expected, sizeof expected, "%zu %016llx\n", data.size(),
+                static_cast<unsigned long long>(ormel_test::fnv1a(data)));
 
   const fs::path out = scratchFile("process-sum-");
   for (int exitStatus : {0, 3}) {

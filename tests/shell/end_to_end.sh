@@ -5,8 +5,10 @@
 #   close     640x480 screen: ask the window to close (CLOSER sends it)
 #   windowed  larger screen: answer Yes to the windowed-mode question,
 #             then hold Escape
-#   nodisplay no X server at all: the demo must say first that there is no
-#             display and how to record the show instead, then exit with 1
+#   nodisplay no window system at all (nor a runtime directory or a sound
+#             driver chosen, as on a server): the demo must say that there
+#             is no display and how to record the show instead, then that
+#             its window failed, nothing else, and exit with 1
 # Passes when the window appears titled "zarntest", renders at least 100
 # frames (its title turns to the frame rate) and the process then exits
 # with status 0.
@@ -14,13 +16,13 @@ set -u
 demo=$1
 mode=$2
 closer=${3:-}
+. "$(dirname "$0")/../../.ci/lib.sh"
 
 work=$(mktemp -d)
-xvfb_pid=
 demo_pid=
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -30,31 +32,24 @@ fail() {
   for f in "$work"/demo.out "$work"/demo.err; do [ -s "$f" ] && { echo "--- $f"; cat "$f"; }; done
   exit 1
 }
-# wait_for SECONDS COMMAND...: retries COMMAND every 50 ms.
-wait_for() {
-  local tries=$(( $1 * 20 )); shift
-  for (( i = 0; i < tries; i++ )); do "$@" && return 0; sleep 0.05; done
-  return 1
-}
 
 if [ "$mode" = nodisplay ]; then
-  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$demo" >"$work/demo.out" 2>"$work/demo.err"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR -u SDL_AUDIODRIVER "$demo" \
+    >"$work/demo.out" 2>"$work/demo.err"
   status=$?
   [ "$status" -eq 1 ] || fail "exit status $status without a display"
   first=$(head -n1 "$work/demo.err")
   [[ "$first" == "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set). To record the show"*"./run.sh"* ]] ||
     fail "first line without a display is '$first'"
-  grep -q "Failed To Register The Window Class." "$work/demo.err" || fail "no window-class failure"
+  [ "$(sed -n 2p "$work/demo.err")" = "ERROR: Failed To Register The Window Class." ] || fail "no window-class failure next"
+  [ "$(wc -l <"$work/demo.err")" -eq 2 ] || fail "more than the two messages without a display"
   echo "PASS: nodisplay"
   exit 0
 fi
 
 screen=640x480x24
 [ "$mode" = windowed ] && screen=1024x768x24
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$screen" "$work/xvfb.log" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export SDL_AUDIODRIVER=dummy
 
 "$demo" >"$work/demo.out" 2>"$work/demo.err" &

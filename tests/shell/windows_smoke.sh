@@ -30,32 +30,24 @@
 #               tolerance of the golden pictures; then Ctrl-C (SIGINT,
 #               which wine hands to the console handler) in the middle of
 #               a capture: status 130 and nothing left
-# The cases run side by side. Prints one line per case; status 1 if any failed.
+# The cases run side by side. Prints one line per case, and every 15 s what
+# the running ones are doing; status 1 if any failed.
 set -u
 win_build=$(cd "$1" && pwd)
 linux_build=$(cd "$2" && pwd)
+. "$(dirname "$0")/../../.ci/lib.sh"
 exe="$win_build/bin/ormel.exe"
 frame_times="10 33"
+cases="fullscreen windowed frames tools capture"
 work="$win_build/smoke"
 rm -rf "$work"
 mkdir -p "$work"
-# The wine server keeps its socket under TMPDIR: here, not in /tmp.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR="$work/tmp"
-mkdir -p "$TMPDIR"
 
-# wait_for SECONDS COMMAND...: retries COMMAND every 50 ms.
-wait_for() {
-  local tries=$(( $1 * 20 )); shift
-  for (( i = 0; i < tries; i++ )); do "$@" && return 0; sleep 0.05; done
-  return 1
-}
-
-# A prefix made once and copied for each case: without a window manager,
-# wine waits for one at every window unless its windows are unmanaged.
+# A prefix made once and copied for each case.
+echo "Making the smoke cases' wine prefix"
 base="$work/prefix"
-WINEPREFIX="$base" wineboot -i >/dev/null 2>&1
-WINEPREFIX="$base" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-WINEPREFIX="$base" wineserver -w
+use_wine "$base" "$work/tmp"
+make_wine_prefix "$base"
 
 run_case() {
   # Not local: the EXIT trap of the case's subshell reads them.
@@ -63,15 +55,15 @@ run_case() {
   mkdir -p "$dir/xdg" "$dir/home"
   chmod 700 "$dir/xdg"
   cp -a "$base" "$dir/prefix"
-  xvfb_pid= demo_pid= pulse_pid= rec_pid=
+  demo_pid= pulse_pid= rec_pid=
   cleanup_case() {
     [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
     [ -n "$rec_pid" ] && kill "$rec_pid" 2>/dev/null
     [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
-    WINEPREFIX="$dir/prefix" wineserver -k 2>/dev/null
-    WINEPREFIX="$dir/prefix" wineserver -w 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    stop_wine_server "$dir/prefix"
+    stop_xvfb
     wait 2>/dev/null
+    touch "$dir/done"
   }
   trap cleanup_case EXIT
   fail() {
@@ -79,14 +71,15 @@ run_case() {
     for f in "$dir"/demo.out "$dir"/pulse.log; do [ -s "$f" ] && { echo "--- $f"; tail -n 20 "$f"; }; done
     exit 1
   }
-  export WINEPREFIX="$dir/prefix" XDG_RUNTIME_DIR="$dir/xdg" HOME="$dir/home"
+  # step TEXT: what the case does now, for the progress lines.
+  step() { echo "$(date +%s) $*" >"$dir/step"; }
+  use_wine "$dir/prefix" "$TMPDIR"
+  export XDG_RUNTIME_DIR="$dir/xdg" HOME="$dir/home"
 
   local screen=640x480x24
   [ "$name" = windowed ] && screen=1280x1024x24
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-  xvfb_pid=$!
-  wait_for 20 test -s "$dir/display" || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$dir/display")"
+  step "starting its X server"
+  start_xvfb "$screen" "$dir/xvfb.log" || fail "Xvfb did not start"
 
   if [ "$name" = fullscreen ]; then
     pulseaudio -n --daemonize=no --exit-idle-time=-1 \
@@ -97,12 +90,13 @@ run_case() {
 
   # One server for the case, up with its system processes (on this X
   # server, with this sound server) before any program: no start-up races.
-  wineserver -p
-  wine wineboot </dev/null >/dev/null 2>&1
+  step "starting wine"
+  start_wine_server
 
   if [ "$name" = frames ]; then
     # The same frames from the show on both builds' virtual backends.
     mkdir -p "$dir/linux" "$dir/windows"
+    step "grabbing the frames on both builds"
     SDL_AUDIODRIVER=dummy "$linux_build/bin/frame_at" grab "$dir/linux" $frame_times >"$dir/demo.out" 2>&1 ||
       fail "the Linux grab failed"
     (cd "$dir" && wine "$win_build/bin/frame_at.exe" grab windows $frame_times) >"$dir/demo.out" 2>&1 ||
@@ -121,10 +115,12 @@ run_case() {
     mkdir -p "$dir/linux" "$dir/windows"
     local tool
     for tool in textures meshes; do
+      step "dumping the $tool with both builds"
       "$linux_build/bin/ormel-dump" "$tool" "$dir/linux" >>"$dir/demo.out" 2>&1 || fail "the Linux dump of $tool failed"
       (cd "$dir" && wine "$win_build/bin/ormel-dump.exe" "$tool" windows) >>"$dir/demo.out" 2>&1 ||
         fail "ormel-dump.exe $tool failed"
     done
+    step "rendering the song with both builds"
     "$linux_build/bin/ormel-songwav" "$dir/linux/song.wav" --ticks 500 >>"$dir/demo.out" 2>&1 ||
       fail "ormel-songwav failed"
     (cd "$dir" && wine "$win_build/bin/ormel-songwav.exe" windows/song.wav --ticks 500) >>"$dir/demo.out" 2>&1 ||
@@ -147,6 +143,7 @@ run_case() {
     mkdir -p "$dir/linux" "$dir/windows"
     local kind args
     for kind in stills span; do
+      step "capturing the $kind with both builds"
       if [ "$kind" = stills ]; then args="--size 320x240 --fps 10 --frames 10,33"; else args="--size 160x120 --fps 10 --from 9 --to 10"; fi
       SDL_AUDIODRIVER=dummy "$linux_build/bin/ormel-capture" --quiet $args "$dir/linux/$kind" >>"$dir/demo.out" 2>&1 ||
         fail "the Linux capture of $kind failed"
@@ -166,6 +163,7 @@ run_case() {
         *) cmp -s "$file" "$dir/windows/$base" || fail "$base differs from the Linux capture's" ;;
       esac
     done
+    step "interrupting a capture"
     (cd "$dir" && exec wine "$win_build/bin/ormel-capture.exe" --quiet --fps 30 --size 64x48 windows/cut) 2>"$dir/cut.err" &
     demo_pid=$!
     cut_started() { ! kill -0 "$demo_pid" 2>/dev/null || compgen -G "$dir/windows/cut.capture-*" >/dev/null; }
@@ -182,6 +180,7 @@ run_case() {
     return
   fi
 
+  step "waiting for the show's window"
   wine "$exe" >"$dir/demo.out" 2>&1 &
   demo_pid=$!
 
@@ -222,6 +221,7 @@ run_case() {
 
   local status
   if [ "$name" = fullscreen ]; then
+    step "recording 20 s of its sound"
     parec -d nullsink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$dir/heard.raw" &
     rec_pid=$!
     sleep 20
@@ -236,6 +236,7 @@ run_case() {
     match=$("$linux_build/bin/pcm_span_match" "$dir/heard.raw" "$dir/song.wav" 0.5) || fail "sound: $match"
     echo "ok   $name: granted 640x480, Escape ends it with 0; sound: $match"
   else
+    step "waiting for the silent show to end (at most 200 s)"
     exited() { ! kill -0 "$demo_pid" 2>/dev/null; }
     wait_for 200 exited || fail "the silent show did not end within 200 s"
     wait "$demo_pid"; status=$?; demo_pid=
@@ -244,15 +245,28 @@ run_case() {
   fi
 }
 
+# running_cases: what each case still running is doing.
+running_cases() {
+  local name since what report="" now
+  now=$(date +%s)
+  for name in $cases; do
+    [ -f "$work/$name/step" ] && [ ! -f "$work/$name/done" ] || continue
+    read -r since what <"$work/$name/step"
+    report+="$name: $what, for $((now - since)) s; "
+  done
+  echo "${report%; }"
+}
+
 pids=()
-for name in fullscreen windowed frames tools capture; do
+for name in $cases; do
   ( run_case "$name" ) &
   pids+=($!)
 done
+heartbeat_start "Windows smoke cases" running_cases
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-WINEPREFIX="$base" wineserver -k 2>/dev/null
-WINEPREFIX="$base" wineserver -w 2>/dev/null
+heartbeat_stop
+stop_wine_server "$base"
 if [ "$status" -eq 0 ]; then
   rm -rf "$work"
 else

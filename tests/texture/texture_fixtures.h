@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/fnv1a.h"
 #include "texture/texture.h"
 
 namespace texture_test {
@@ -53,14 +54,7 @@ inline std::vector<unsigned char> bytesOf(const Texture& texture) {
 }
 
 // 64-bit FNV-1a of an image's bytes: pins an image in one number.
-inline std::uint64_t checksum(const std::vector<unsigned char>& bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char byte : bytes) {
-    hash ^= byte;
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
+inline std::uint64_t checksum(const std::vector<unsigned char>& bytes) { return ormel_test::fnv1a(bytes); }
 
 }  // namespace texture_test
 

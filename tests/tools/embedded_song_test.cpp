@@ -18,6 +18,7 @@
 #include "music/synth.h"
 #include "platform/api/runtime_rand.h"
 #include "song_block.h"
+#include "support/fnv1a.h"
 
 namespace {
 
@@ -49,14 +50,6 @@ struct StepLevels {
 };
 
 double rmsDb(double sumSquares, long samples) { return 10.0 * std::log10(sumSquares / samples); }
-
-// FNV-1a over the 16-bit samples, low byte first.
-void hashSample(std::uint64_t& h, std::int16_t sample) {
-  for (int b = 0; b < 2; ++b) {
-    h ^= (static_cast<std::uint16_t>(sample) >> (8 * b)) & 0xFF;
-    h *= 1099511628211ull;
-  }
-}
 
 // The whole song rendered once, tick by tick as the player does.
 class EmbeddedSong : public testing::Test {
@@ -97,7 +90,7 @@ class EmbeddedSong : public testing::Test {
           if (a >= 1.0f) step.clamped += 1;
           const std::int16_t pcm = toPcm(x);
           if (pcm != 0) step.nonZero16 += 1;
-          hashSample(pcmHash_, pcm);
+          pcmHash_.addSample(pcm);
         }
         run.left += left[i];
         run.right += right[i];
@@ -124,7 +117,7 @@ class EmbeddedSong : public testing::Test {
   static SongLoad* loaded_;
   static std::vector<StepLevels>* levels_;
   static std::vector<RunSums>* runSums_;  // channel sums of every kRunFrames frames
-  static std::uint64_t pcmHash_;          // of every 16-bit sample, left then right
+  static ormel_test::Fnv1a pcmHash_;      // of every 16-bit sample, left then right
   static std::uint32_t positionBeforeLastStep_;
   static std::uint32_t positionAfterLastStep_;
 };
@@ -133,7 +126,7 @@ Synth* EmbeddedSong::synth_ = nullptr;
 SongLoad* EmbeddedSong::loaded_ = nullptr;
 std::vector<StepLevels>* EmbeddedSong::levels_ = nullptr;
 std::vector<EmbeddedSong::RunSums>* EmbeddedSong::runSums_ = nullptr;
-std::uint64_t EmbeddedSong::pcmHash_ = 1469598103934665603ull;
+ormel_test::Fnv1a EmbeddedSong::pcmHash_{ormel_test::kFnvShortBasis};
 std::uint32_t EmbeddedSong::positionBeforeLastStep_ = 0;
 std::uint32_t EmbeddedSong::positionAfterLastStep_ = 0;
 
@@ -162,7 +155,7 @@ TEST_F(EmbeddedSong, KeepsTheTimelinesTiming) {
 // of the song or of the synthesizer's arithmetic shows here first.
 TEST_F(EmbeddedSong, RendersTheReviewedSound) {
   ASSERT_TRUE(loaded_->song);
-  EXPECT_EQ(pcmHash_, 0xebffc1ab03601246ull) << std::hex << pcmHash_;
+  EXPECT_EQ(pcmHash_.value(), 0xebffc1ab03601246ull) << std::hex << pcmHash_.value();
 }
 
 TEST_F(EmbeddedSong, NeverClampsAndNeverFallsSilentBeforeTheEnd) {

@@ -3,7 +3,6 @@
 #include "frame_writer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "capture_output.h"
 #include "png_file.h"
+#include "run_tool.h"
 #include "support/golden_image.h"
 
 namespace {
@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr int kWidth = 40;
 constexpr int kHeight = 30;
-
-fs::path freshDirectory(const char* name) {
-  const fs::path dir = fs::path(testing::TempDir()) / (std::string(name) + "_" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -58,7 +51,8 @@ FrameWriter::Write pngFilesIn(const fs::path& dir) {
 // writing the frames in order makes, however many workers shared them.
 TEST(FrameWriter, EveryFrameReachesItsFileAsOneThreadWouldWriteIt) {
   constexpr int kFrames = 40;
-  const fs::path serial = freshDirectory("png_serial");
+  const ScratchFolder scratch;
+  const fs::path serial = scratch.path;
   for (int f = 0; f < kFrames; ++f) {
     std::string why;
     ASSERT_TRUE(writePngRgb((serial / CaptureOutput::frameName(f)).string(), kWidth, kHeight, picture(f).rgb.data(),
@@ -67,7 +61,8 @@ TEST(FrameWriter, EveryFrameReachesItsFileAsOneThreadWouldWriteIt) {
   }
   for (const int workers : {1, 3, 8}) {
     SCOPED_TRACE(workers);
-    const fs::path dir = freshDirectory("png_workers");
+    const ScratchFolder written;
+    const fs::path& dir = written.path;
     FrameWriter writer(workers, 0, pngFilesIn(dir));
     for (int f = 0; f < kFrames; ++f) ASSERT_TRUE(writer.submit(picture(f)));
     std::string why;
@@ -86,7 +81,8 @@ TEST(FrameWriter, EveryFrameReachesItsFileAsOneThreadWouldWriteIt) {
 // A directory that is not there: the frames cannot be written, submit
 // soon says so (which ends the show), and finish gives the reason.
 TEST(FrameWriter, AFailedWriteStopsTheFramesAndIsReported) {
-  const fs::path missing = freshDirectory("png_fail") / "gone";
+  const ScratchFolder scratch;
+  const fs::path missing = scratch.path / "gone";
   FrameWriter writer(2, 0, pngFilesIn(missing));
   int taken = 0;
   while (taken < 100 && writer.submit(picture(taken))) ++taken;

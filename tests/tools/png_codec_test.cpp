@@ -10,18 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "run_tool.h"
+#include "support/fnv1a.h"
 #include "support/golden_image.h"
 
 namespace {
 
-std::uint64_t fnv1a(const std::vector<unsigned char>& bytes) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char byte : bytes) {
-    hash ^= byte;
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
+using ormel_test::fnv1a;
 
 std::vector<unsigned char> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -89,7 +84,8 @@ TEST(PngCodec, FileBytesArePinned) {
   EXPECT_EQ(fnv1a(file), 0x6a839e59cef74181ull);
   EXPECT_EQ(fnv1a(encodePng(9, 16, 4, rgba.data(), 1, PngRowFilter::Up)), 0x4db1139f2889c18cull);
 
-  const std::string path = testing::TempDir() + "png_codec_pinned.png";
+  const ScratchFolder scratch;
+  const std::string path = (scratch.path / "pinned.png").string();
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   int width = 0, height = 0;

@@ -95,12 +95,14 @@ bool SdlBackend::registerWindowClass() {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_DEFAULT);
   }
   static bool videoUp = false;
-  // Without any window system SDL complains in its own words (a runtime
-  // directory, a driver) before the window-class failure is shown; one
-  // plain line first says what is missing and what to do instead.
+  // Without any window system there is no window to make: one plain line
+  // says what is missing and what to do instead, and SDL's own probes,
+  // which would only add complaints in their words (a runtime directory,
+  // a driver), are not run.
   if (!videoUp && !hidden_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
       !std::getenv("SDL_VIDEODRIVER")) {
     std::fputs(kNoDisplayMessage, stderr);
+    return videoReady_ = false;
   }
   if (!videoUp) videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   videoReady_ = videoUp && (hidden_ || hasScreen());

@@ -5,8 +5,10 @@
 # with two builds of ormel-capture: one drawing with the system GL, one
 # through the fixed-function layer over GLES 2. Prints the PSNR of every
 # pair (ffmpeg's psnr filter, mean over R, G and B) and fails when any
-# frame is below 35 dB. The PNGs stay in WORKDIR for review.
+# frame is below 35 dB. The PNGs stay in WORKDIR for review. Runs a third
+# of ORMEL_JOBS (default: one per core) captures at a time, at most six.
 set -euo pipefail
+. "$(dirname "$0")/../../../.ci/lib.sh"
 
 system_capture=$1
 layer_capture=$2
@@ -26,7 +28,7 @@ capture() {  # capture BINARY OUTDIR KEY
 }
 
 # Two captures of each effect, a few at a time.
-jobs_at_once=$(( $(nproc) / 3 ))
+jobs_at_once=$(( $(ormel_jobs) / 3 ))
 [ "$jobs_at_once" -ge 1 ] || jobs_at_once=1
 [ "$jobs_at_once" -le 6 ] || jobs_at_once=6
 pids=()
