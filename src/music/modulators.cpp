@@ -85,7 +85,7 @@ std::unique_ptr<Modulator> Envelope::cloneParameters() const {
 // --- Lfo --------------------------------------------------------------------
 
 void Lfo::load(SynthStream& in) {
-  params.waveform = static_cast<std::int32_t>(in.readUInt(1));
+  params.waveform = static_cast<LfoWave>(in.readUInt(1));
   params.reservedFlag = in.readUInt(1) != 0;
   params.offset = in.readFloat();
   params.fadeIn = static_cast<std::uint8_t>(in.readUInt(1));
@@ -104,16 +104,16 @@ float randomLevel() {
 }
 
 // Level of the deterministic waveforms at position k of period n.
-float lfoLevel(std::int32_t waveform, std::int32_t k, std::int32_t n) {
+float lfoLevel(LfoWave waveform, std::int32_t k, std::int32_t n) {
   const float kf = static_cast<float>(k), nf = static_cast<float>(n);
   switch (waveform) {
-    case 0:
+    case LfoWave::Sine:
       return pmath::sin(kf * kLfoSineCycle / nf);
-    case 1:
+    case LfoWave::Saw:
       return 2.0f * kf / nf - 1.0f;
-    case 2:
+    case LfoWave::Square:
       return k > n / 2 ? 1.0f : -1.0f;
-    case 3: {
+    case LfoWave::Triangle: {
       const std::int32_t h = n / 2;
       if (k < h) return 4.0f * kf / nf - 1.0f;
       return 1.0f - 4.0f * static_cast<float>(k - h) / nf;
@@ -127,20 +127,20 @@ float lfoLevel(std::int32_t waveform, std::int32_t k, std::int32_t n) {
 void Lfo::tick() {
   const std::int32_t k = position, n = params.period;
   switch (params.waveform) {
-    case 0:
-    case 1:
-    case 3:
+    case LfoWave::Sine:
+    case LfoWave::Saw:
+    case LfoWave::Triangle:
       value = lfoLevel(params.waveform, k, n);
       next = lfoLevel(params.waveform, k + 1, n);
       break;
-    case 2:
-      value = next = lfoLevel(2, k, n);
+    case LfoWave::Square:
+      value = next = lfoLevel(LfoWave::Square, k, n);
       break;
-    case 4:
+    case LfoWave::RandomSteps:
       if (k == 0) randomCurrent = randomLevel();
       value = next = randomCurrent;
       break;
-    case 5: {
+    case LfoWave::RandomRamps: {
       if (k == 0) {
         randomPrevious = randomCurrent;
         randomCurrent = randomLevel();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "music/synth_modes.h"
 #include "music/synth_unit.h"
 
 class Modulator : public SynthUnit {
@@ -109,7 +110,7 @@ class Envelope : public Modulator {
 class Lfo : public Modulator {
  public:
   struct Params {
-    std::int32_t waveform = 5;
+    LfoWave waveform = LfoWave::RandomRamps;
     bool reservedFlag = true;  // stored in the song, no effect
     float offset = 0.0f;
     std::uint8_t fadeIn = 32;

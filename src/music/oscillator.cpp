@@ -43,9 +43,9 @@ void Oscillator::load(SynthStream& in) {
   params.ratio = static_cast<std::uint8_t>(in.readUInt(1));
   params.transpose = static_cast<std::int8_t>(in.readUInt(1));
   params.glide = in.readFloat();
-  params.waveform = static_cast<std::int32_t>(in.readUInt(1));
+  params.waveform = static_cast<Waveform>(in.readUInt(1));
   params.sync = in.readUInt(1) != 0;
-  params.mixMode = static_cast<std::int32_t>(in.readUInt(1));
+  params.mixMode = static_cast<MixMode>(in.readUInt(1));
   params.mixAmount = in.readFloat();
   params.fmAmount = in.readFloat();
   for (Slot& slot : params.slots) {
@@ -117,36 +117,37 @@ Oscillator::Ramps Oscillator::beginBlock(int n) {
 }
 
 void Oscillator::renderWave(int n, Ramps& r, float* out, float* wrap, bool writeWrap) {
+  constexpr Waveform kTriangle = Waveform::Triangle, kPulse = Waveform::Pulse, kNoise = Waveform::CycleNoise;
   switch (params.waveform) {
-    case 0:
-    case 3:
+    case Waveform::Sine:
+    case Waveform::Triangle:
       if (r.modulated) {
-        renderModulated<3>(n, r, out, wrap);
+        renderModulated<kTriangle>(n, r, out, wrap);
       } else {
-        writeWrap ? renderPlain<3, true>(n, r, out, wrap) : renderPlain<3, false>(n, r, out, wrap);
+        writeWrap ? renderPlain<kTriangle, true>(n, r, out, wrap) : renderPlain<kTriangle, false>(n, r, out, wrap);
       }
       break;
-    case 1:
+    case Waveform::Pulse:
       if (r.modulated) {
         renderModulatedPulse(n, r, out, wrap);
       } else {
-        writeWrap ? renderPlain<1, true>(n, r, out, wrap) : renderPlain<1, false>(n, r, out, wrap);
+        writeWrap ? renderPlain<kPulse, true>(n, r, out, wrap) : renderPlain<kPulse, false>(n, r, out, wrap);
       }
       break;
-    case 5:
+    case Waveform::CycleNoise:
       if (r.modulated) {
-        renderModulated<5>(n, r, out, wrap);
+        renderModulated<kNoise>(n, r, out, wrap);
       } else {
-        writeWrap ? renderPlain<5, true>(n, r, out, wrap) : renderPlain<5, false>(n, r, out, wrap);
+        writeWrap ? renderPlain<kNoise, true>(n, r, out, wrap) : renderPlain<kNoise, false>(n, r, out, wrap);
       }
       break;
-    case 4:
+    case Waveform::SteppedNoise:
       renderSteppedNoise(n, r.shape, out);
       break;
     default:
       break;
   }
-  if (params.waveform == 0) bendToSine(out, n, 1);
+  if (params.waveform == Waveform::Sine) bendToSine(out, n, 1);
 }
 
 void Oscillator::bendToSine(float* samples, int count, int stride) {
@@ -189,11 +190,11 @@ void Oscillator::renderCycleNoiseTogether(Oscillator* const* oscillators, Ramps*
 }
 
 // Sample value of the phase-driven waveforms (sine is bent afterwards).
-template <int Wave>
+template <Waveform Wave>
 float Oscillator::sampleAt(float p, float c, float s) {
-  if constexpr (Wave == 1) {
+  if constexpr (Wave == Waveform::Pulse) {
     return pulseSample(p, c, s);
-  } else if constexpr (Wave == 5) {
+  } else if constexpr (Wave == Waveform::CycleNoise) {
     return noise();
   } else {
     return triangleSample(p, c, s);
@@ -201,7 +202,7 @@ float Oscillator::sampleAt(float p, float c, float s) {
 }
 
 // Unmodulated: wrap, sample, advance by the step.
-template <int Wave, bool WriteWrap>
+template <Waveform Wave, bool WriteWrap>
 void Oscillator::renderPlain(int n, Ramps& r, float* out, float* wrap) {
   float p = previousPhase, ph = phase;
   for (int i = 0; i < n; ++i) {
@@ -209,7 +210,7 @@ void Oscillator::renderPlain(int n, Ramps& r, float* out, float* wrap) {
     if (c > 1.0f) {
       c -= 1.0f;
       if constexpr (WriteWrap) wrap[i] = c;
-      if constexpr (Wave == 5) reseed(r.shape);
+      if constexpr (Wave == Waveform::CycleNoise) reseed(r.shape);
     } else if constexpr (WriteWrap) {
       wrap[i] = -1.0f;
     }
@@ -225,9 +226,9 @@ void Oscillator::renderPlain(int n, Ramps& r, float* out, float* wrap) {
 // Frequency-modulated or synced by the previous oscillator: its sample in
 // the shared buffer scales the advance, and where it wrapped (the wrap
 // buffer holds the fraction) this phase jumps to that fraction too.
-template <int Wave>
+template <Waveform Wave>
 void Oscillator::renderModulated(int n, Ramps& r, float* out, float* wrap) {
-  const bool follows = Wave == 5 || params.sync;
+  const bool follows = traitsOf(Wave).followsWraps || params.sync;
   float p = previousPhase, ph = phase;
   for (int i = 0; i < n; ++i) {
     const float advance = r.step * (1.0f + r.fm * out[i]);
@@ -235,10 +236,10 @@ void Oscillator::renderModulated(int n, Ramps& r, float* out, float* wrap) {
     if (c > 1.0f) {
       c -= 1.0f;
       wrap[i] = c;
-      if constexpr (Wave == 5) reseed(r.shape);
+      if constexpr (Wave == Waveform::CycleNoise) reseed(r.shape);
     } else if (wrap[i] >= 0.0f && follows) {
       c = wrap[i];
-      if constexpr (Wave == 5) reseed(r.shape);
+      if constexpr (Wave == Waveform::CycleNoise) reseed(r.shape);
     } else {
       wrap[i] = -1.0f;
     }

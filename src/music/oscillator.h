@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "music/modulators.h"
+#include "music/synth_modes.h"
 #include "music/synth_scratch.h"
 #include "music/synth_unit.h"
 
@@ -40,9 +41,9 @@ class Oscillator : public SynthUnit {
     std::uint8_t ratio = 2;
     std::int8_t transpose = 0;
     float glide = 0.0f;
-    std::int32_t waveform = 3;
+    Waveform waveform = Waveform::Triangle;
     bool sync = false;
-    std::int32_t mixMode = 0;  // 0 crossfade, 1 ring modulation
+    MixMode mixMode = MixMode::Crossfade;
     float mixAmount = 1.0f;
     float fmAmount = 0.0f;
     // Slots 0-1 add to the shape, 2-3 scale the step, 4-5 add to the FM.
@@ -100,11 +101,11 @@ class Oscillator : public SynthUnit {
   static float nextNoise(std::int32_t& seed);
   float noise() { return nextNoise(noiseSeed); }
   void reseed(float shape);
-  template <int Wave>
+  template <Waveform Wave>
   float sampleAt(float p, float c, float s);
-  template <int Wave, bool WriteWrap>
+  template <Waveform Wave, bool WriteWrap>
   void renderPlain(int n, Ramps& r, float* out, float* wrap);
-  template <int Wave>
+  template <Waveform Wave>
   void renderModulated(int n, Ramps& r, float* out, float* wrap);
   void renderModulatedPulse(int n, Ramps& r, float* out, float* wrap);
   void renderSteppedNoise(int n, float shape, float* out);

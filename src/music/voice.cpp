@@ -123,9 +123,9 @@ void Voice::renderPrepared(float* out) {
     Oscillator& osc = *oscillators[k];
     osc.render(n, b, writeWraps);
     const float mb = osc.params.mixAmount, mc = 1.0f - mb;
-    if (osc.params.mixMode == 0) {
+    if (osc.params.mixMode == MixMode::Crossfade) {
       for (int j = 0; j < n; ++j) a[j] = mb * b[j] + mc * a[j];
-    } else if (osc.params.mixMode == 1) {
+    } else if (osc.params.mixMode == MixMode::Ring) {
       for (int j = 0; j < n; ++j) a[j] = (mc + mb * b[j]) * a[j];
     }
   }
@@ -143,29 +143,29 @@ void Voice::renderPrepared(float* out) {
   smoothedAmplitude = smoothed;
 }
 
-// Walks the chain as the oscillators render it: each reads what the last
-// writer before it left in the output buffer (every waveform but 2 and the
-// unknown ones writes it) and in the wrap buffer (only the phase-driven
-// waveforms 0, 1, 3 and 5 write that). A modulated oscillator reads both;
-// waveforms 0 and 3 follow the wraps only when synced. Modulation counts
-// as possible whenever an FM amount or FM slot is set, so this holds for
-// every block.
+// Walks the chain as the oscillators render it, by their waveforms'
+// traits (synth_modes.h): each reads what the last writer before it left
+// in the output buffer and in the wrap buffer. A waveform that writes no
+// output passes the buffer on, so it reads it; a modulated phase-driven one
+// reads the output as its FM and, when it follows wraps, the wraps.
+// Modulation counts as possible whenever an FM amount or FM slot is set,
+// so this holds for every block.
 Voice::ChainNeeds Voice::chainNeeds() const {
   ChainNeeds needs{false, 0, false};
   bool outputWritten = false, wrapsWritten = false;
   for (std::size_t k = 0; k < oscillators.size(); ++k) {
     const Oscillator::Params& p = oscillators[k]->params;
-    const bool phaseDriven = p.waveform == 0 || p.waveform == 1 || p.waveform == 3 || p.waveform == 5;
+    const WaveformTraits& wave = traitsOf(p.waveform);
     const bool mayModulate =
         k > 0 && (p.sync || p.fmAmount != 0.0f || p.slots[4].amount != 0.0f || p.slots[5].amount != 0.0f);
-    const bool follows = mayModulate && phaseDriven && (p.sync || p.waveform == 1 || p.waveform == 5);
-    if (phaseDriven && mayModulate && !outputWritten) needs.readsShared = true;
+    const bool readsOutput = wave.writesWraps ? mayModulate : !wave.writesOutput;
+    const bool follows = mayModulate && wave.writesWraps && (p.sync || wave.followsWraps);
+    if (readsOutput && !outputWritten) needs.readsShared = true;
     if (follows && !wrapsWritten) needs.readsShared = true;
-    if (!phaseDriven && p.waveform != 4 && !outputWritten) needs.readsShared = true;
     needs.readsWraps = needs.readsWraps || follows;
-    needs.steppedNoise += p.waveform == 4;
-    outputWritten = outputWritten || p.waveform == 4 || phaseDriven;
-    wrapsWritten = wrapsWritten || phaseDriven;
+    needs.steppedNoise += p.waveform == Waveform::SteppedNoise;
+    outputWritten = outputWritten || wave.writesOutput;
+    wrapsWritten = wrapsWritten || wave.writesWraps;
   }
   return needs;
 }

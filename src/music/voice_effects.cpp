@@ -37,7 +37,7 @@ void filterBlock(float* x, int n, float f, float df, float gain, float damp, flo
 // --- Filter -----------------------------------------------------------------
 
 void Filter::load(SynthStream& in) {
-  params.mode = static_cast<std::int32_t>(in.readUInt(1));
+  params.mode = static_cast<FilterMode>(in.readUInt(1));
   params.cutoff = in.readFloat();
   params.resonance = in.readFloat();
   params.inputGain = in.readFloat();
@@ -81,10 +81,10 @@ void Filter::process(float* x) {
   const Block b = block();
   const int n = blockSize;
   switch (params.mode) {
-    case 0: return filterBlock<0>(x, n, b.f, b.df, b.gain, b.damp, low, band);
-    case 1: return filterBlock<1>(x, n, b.f, b.df, b.gain, b.damp, low, band);
-    case 2: return filterBlock<2>(x, n, b.f, b.df, b.gain, b.damp, low, band);
-    case 3: return filterBlock<3>(x, n, b.f, b.df, b.gain, b.damp, low, band);
+    case FilterMode::LowPass: return filterBlock<0>(x, n, b.f, b.df, b.gain, b.damp, low, band);
+    case FilterMode::HighPass: return filterBlock<1>(x, n, b.f, b.df, b.gain, b.damp, low, band);
+    case FilterMode::BandPass: return filterBlock<2>(x, n, b.f, b.df, b.gain, b.damp, low, band);
+    case FilterMode::Notch: return filterBlock<3>(x, n, b.f, b.df, b.gain, b.damp, low, band);
     default: return filterBlock<-1>(x, n, b.f, b.df, b.gain, b.damp, low, band);
   }
 }
@@ -100,14 +100,14 @@ std::unique_ptr<VoiceEffect> Filter::cloneParameters() const {
 void Distortion::load(SynthStream& in) {
   params.gain = in.readFloat();
   params.level = in.readFloat();
-  params.mode = static_cast<std::int32_t>(in.readUInt(1));
+  params.mode = static_cast<DistortionMode>(in.readUInt(1));
 }
 
 void Distortion::process(float* x) {
   const float gain = params.gain, level = params.level;
   const int n = blockSize;
   switch (params.mode) {
-    case 0:
+    case DistortionMode::Clip:
       for (int i = 0; i < n; ++i) {
         float y = gain * level * x[i];
         if (y > level) y = level;
@@ -115,14 +115,14 @@ void Distortion::process(float* x) {
         x[i] = y;
       }
       break;
-    case 1:
+    case DistortionMode::Soft:
       for (int i = 0; i < n; ++i) {
         const float b = gain * x[i];
         const float b2 = b * b;
         x[i] = level * b * (12.0f * b2 + 144.0f) / (b2 * b2 + 60.0f * b2 + 144.0f);
       }
       break;
-    case 2:
+    case DistortionMode::Sine:
       for (int i = 0; i < n; ++i) x[i] = level * pmath::sin(gain * x[i]);
       break;
     default:

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "music/modulators.h"
+#include "music/synth_modes.h"
 #include "music/synth_unit.h"
 
 class VoiceEffect : public SynthUnit {
@@ -38,12 +39,13 @@ class VoiceEffect : public SynthUnit {
 // f is used directly as the integrators' coefficient (about 2*sin(pi*fc/fs)
 // for a cutoff fc, so 0.1 is near 700 Hz) rather than derived from a
 // frequency, which keeps the per-sample cost at two multiplies per
-// integrator. One state gives all four responses: low (mode 0), high (1),
-// band (2) or low + high, the notch (3). Less damping means a sharper
-// resonant peak at the cutoff. f is the base cutoff plus slot 0's source
-// (scaled by slot 2's) plus slot 1's, limited to kMinCutoff..kMaxCutoff,
-// where the loop stays stable, and it ramps across the block from its start
-// to its end value.
+// integrator. One state gives all four responses (FilterMode): low, high,
+// band or low + high, the notch; any other mode runs the filter and passes
+// the samples on unchanged. Less damping means a sharper resonant peak at
+// the cutoff. f is the base cutoff plus slot 0's source (scaled by slot
+// 2's) plus slot 1's, limited to kMinCutoff..kMaxCutoff, where the loop
+// stays stable, and it ramps across the block from its start to its end
+// value.
 class Filter : public VoiceEffect {
  public:
   struct Slot {
@@ -51,7 +53,7 @@ class Filter : public VoiceEffect {
     float amount;
   };
   struct Params {
-    std::int32_t mode = 0;
+    FilterMode mode = FilterMode::LowPass;
     float cutoff = 0.1f;
     float resonance = 0.9f;
     float inputGain = 0.125f;
@@ -80,16 +82,20 @@ class Filter : public VoiceEffect {
 };
 
 // Distortion: a waveshaper on b = gain*x.
-//   mode 0  hard clip:  gain*level*x limited to -level..level
-//   mode 1  soft:       level*b*(12b^2 + 144)/(b^4 + 60b^2 + 144), a rational
-//                       approximation of tanh that stays smooth for any b
-//   mode 2  sine fold:  level*sin(b)
+//   Clip    hard clip:  gain*level*x limited to -level..level
+//   Soft    soft:       level*y(b), y(b) = b*(12b^2 + 144)/(b^4 + 60b^2 + 144):
+//                       within 1% of tanh(b) up to |b| = 4 and highest
+//                       (0.99) at |b| = 2*sqrt(3), then falling back towards
+//                       0 as about 12/b (y(10) = 0.83, y(64) = 0.19), so a
+//                       large drive folds loud samples back down instead of
+//                       flattening them
+//   Sine    sine fold:  level*sin(b)
 class Distortion : public VoiceEffect {
  public:
   struct Params {
     float gain = 1.0f;
     float level = 1.0f;
-    std::int32_t mode = 0;
+    DistortionMode mode = DistortionMode::Clip;
   };
 
   Distortion() : VoiceEffect(UnitDistortion) {}

@@ -92,7 +92,7 @@ TEST(EnvelopeTest, RetriggerStartsFromTheLevelReached) {
   EXPECT_NEAR(e.value, 0.5f, 1e-5f);
 }
 
-void setLfo(Lfo& l, int waveform, int period, int fadeIn = 0, float offset = 0.0f) {
+void setLfo(Lfo& l, LfoWave waveform, int period, int fadeIn = 0, float offset = 0.0f) {
   l.params.waveform = waveform;
   l.params.period = period;
   l.params.fadeIn = static_cast<std::uint8_t>(fadeIn);
@@ -102,7 +102,7 @@ void setLfo(Lfo& l, int waveform, int period, int fadeIn = 0, float offset = 0.0
 TEST(LfoTest, DeterministicWaveforms) {
   {
     Lfo l;
-    setLfo(l, 0, 16);
+    setLfo(l, LfoWave::Sine, 16);
     l.tick();
     EXPECT_EQ(l.value, 0.0f);
     EXPECT_EQ(l.next, pmath::sin(6.29184f / 16.0f));
@@ -112,19 +112,19 @@ TEST(LfoTest, DeterministicWaveforms) {
   }
   {
     Lfo l;
-    setLfo(l, 2, 16);
+    setLfo(l, LfoWave::Square, 16);
     std::vector<float> want(16, 1.0f);
     for (int k = 0; k <= 8; ++k) want[k] = -1.0f;
     expectLevels(values(l, 16), want);
   }
   {
     Lfo l;
-    setLfo(l, 1, 4);
+    setLfo(l, LfoWave::Saw, 4);
     expectLevels(values(l, 5), {-1.0f, -0.5f, 0.0f, 0.5f, -1.0f});
   }
   {
     Lfo l;
-    setLfo(l, 3, 8);
+    setLfo(l, LfoWave::Triangle, 8);
     expectLevels(values(l, 9), {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f, 0.5f, 0.0f, -0.5f, -1.0f});
   }
 }
@@ -133,7 +133,7 @@ TEST(LfoTest, FadeInAndOffset) {
   // Square at -1 lifted by the offset 2 to a constant 1, so the output is
   // the fade itself.
   Lfo l;
-    setLfo(l, 2, 255, 32, 2.0f);
+    setLfo(l, LfoWave::Square, 255, 32, 2.0f);
   l.event(NoteOn, 60);
   const std::vector<float> got = values(l, 33);
   EXPECT_EQ(got[0], 0.0f);
@@ -142,7 +142,7 @@ TEST(LfoTest, FadeInAndOffset) {
   EXPECT_EQ(got[32], 1.0f);
 
   Lfo never;
-    setLfo(never, 2, 255, 0, 2.0f);
+    setLfo(never, LfoWave::Square, 255, 0, 2.0f);
   never.event(NoteOn, 60);
   EXPECT_EQ(values(never, 1)[0], 1.0f);
 }
@@ -150,7 +150,7 @@ TEST(LfoTest, FadeInAndOffset) {
 TEST(LfoTest, RetriggerRestartsTheCycle) {
   for (bool retrigger : {true, false}) {
     Lfo l;
-    setLfo(l, 1, 4);
+    setLfo(l, LfoWave::Saw, 4);
     l.params.retrigger = retrigger;
     values(l, 2);
     l.event(NoteOn, 60);
@@ -165,12 +165,12 @@ TEST(LfoTest, RandomLevelsComeFromTheThreadsRand) {
   std::vector<float> steps, ramps;
   std::thread([&] {
     Lfo s;
-    setLfo(s, 4, 2);
+    setLfo(s, LfoWave::RandomSteps, 2);
     steps = values(s, 4);
   }).join();
   std::thread([&] {
     Lfo r;
-    setLfo(r, 5, 2);
+    setLfo(r, LfoWave::RandomRamps, 2);
     ramps = values(r, 3);
   }).join();
   const float first = 41.0f * 2.0f / 32767.0f - 1.0f;

@@ -9,19 +9,15 @@
 #include <span>
 #include <string_view>
 
+#include "music/synth_modes.h"
 #include "song_model.h"
 
 namespace songc {
 
-// The names of a choice's values 0, 1, ...; a value past the end is
-// written as its number.
+// The names of a choice's values 0, 1, ... (the synthesizer's mode
+// tables, synth_modes.h); a value past the end is written as its number.
 using Names = std::span<const std::string_view>;
 
-inline constexpr std::string_view kOscillatorWaves[] = {"sine", "pulse", "none", "tri", "stepnoise", "cyclenoise"};
-inline constexpr std::string_view kLfoWaves[] = {"sine", "saw", "square", "tri", "randstep", "randramp"};
-inline constexpr std::string_view kFilterModes[] = {"lowpass", "highpass", "bandpass", "notch"};
-inline constexpr std::string_view kDistortionModes[] = {"clip", "soft", "sine"};
-inline constexpr std::string_view kMixModes[] = {"cross", "ring"};
 
 // The blocks a delay reaches back: its delay plus its feedback distance.
 inline constexpr int kDelayReach = 128;
@@ -67,7 +63,7 @@ void visitFields(EnvelopeRecord& r, V& v) {
 
 template <typename V>
 void visitFields(LfoRecord& r, V& v) {
-  v.choice("wave", r.waveform, kLfoWaves);
+  v.choice("wave", r.waveform, kLfoWaveNames);
   v.u16("period", r.period, 1);
   v.real("offset", r.offset, kSignedUnitRange);
   v.u8("fadein", r.fadeIn);
@@ -84,14 +80,14 @@ void visitFields(ControllerRecord& r, V& v) {
 
 template <typename V>
 void visitFields(OscillatorRecord& r, V& v) {
-  v.choice("wave", r.waveform, kOscillatorWaves);
+  v.choice("wave", r.waveform, kWaveformNames);
   v.real("shape", r.shape, kUnitRange);
   v.u8("ratio", r.ratio);
   v.i8("transpose", r.transpose);
   v.real("detune", r.detune, kSignedUnitRange);
   v.real("glide", r.glide, kUnitRange);
   v.flag("sync", r.sync);
-  v.choice("mixmode", r.mixMode, kMixModes);
+  v.choice("mixmode", r.mixMode, kMixModeNames);
   v.real("mix", r.mixAmount, kUnitRange);
   v.real("fm", r.fmAmount, kSignedUnitRange);
   v.slot("shape1", r.mods[0]);
@@ -104,7 +100,7 @@ void visitFields(OscillatorRecord& r, V& v) {
 
 template <typename V>
 void visitFields(FilterRecord& r, V& v) {
-  v.choice("mode", r.mode, kFilterModes);
+  v.choice("mode", r.mode, kFilterModeNames);
   v.real("cutoff", r.cutoff, kSignedUnitRange);
   v.real("resonance", r.resonance, kResonanceRange);
   v.real("gain", r.inputGain, kLevelRange);
@@ -115,7 +111,7 @@ void visitFields(FilterRecord& r, V& v) {
 
 template <typename V>
 void visitFields(DistortionRecord& r, V& v) {
-  v.choice("mode", r.mode, kDistortionModes);
+  v.choice("mode", r.mode, kDistortionModeNames);
   v.real("gain", r.gain, kDriveRange);
   v.real("level", r.level, kLevelRange);
 }
