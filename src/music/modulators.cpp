@@ -4,7 +4,6 @@
 
 #include "engine/portable_math.h"
 #include "music/synth_stream.h"
-#include "platform/runtime_rand.h"
 
 namespace {
 // 1/255 and 1/65535 as the synthesizer multiplies by them.
@@ -98,11 +97,11 @@ void Lfo::load(SynthStream& in) {
   }
 }
 
-namespace {
-float randomLevel() {
-  return static_cast<float>(platform::runtimeRand()) * 2.0f / 32767.0f - 1.0f;
+float Lfo::randomLevel() {
+  return static_cast<float>(random_->next()) * 2.0f / static_cast<float>(SynthRandom::kMax) - 1.0f;
 }
 
+namespace {
 // Level of the deterministic waveforms at position k of period n.
 float lfoLevel(LfoWave waveform, std::int32_t k, std::int32_t n) {
   const float kf = static_cast<float>(k), nf = static_cast<float>(n);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "music/synth_modes.h"
+#include "music/synth_random.h"
 #include "music/synth_unit.h"
 
 class Modulator : public SynthUnit {
@@ -28,6 +29,8 @@ class Modulator : public SynthUnit {
   virtual void tick() = 0;
   // A fresh modulator of the same type with the same stored parameters.
   virtual std::unique_ptr<Modulator> cloneParameters() const = 0;
+  // The synth's random sequence, for modulators that draw from it.
+  virtual void setRandom(SynthRandom*) {}
 
   float value = 0.0f;
   float next = 0.0f;
@@ -105,8 +108,8 @@ class Envelope : public Modulator {
 //
 // `next` is the same formula at k + 1. Both get the offset added and, for
 // `fadeIn` blocks after a note-on, are scaled by fadeCounter/fadeIn. The
-// random levels come from the runtime rand of the rendering thread, whose
-// per-thread sequence starts at seed 1, so a render is reproducible.
+// random levels r come from the synth's own sequence (synth_random.h),
+// given with setRandom before a random waveform ticks.
 class Lfo : public Modulator {
  public:
   struct Params {
@@ -124,12 +127,18 @@ class Lfo : public Modulator {
   void event(int type, std::uint32_t value) override;
   void tick() override;
   std::unique_ptr<Modulator> cloneParameters() const override;
+  void setRandom(SynthRandom* random) override { random_ = random; }
 
   Params params;
   std::int32_t position = 0;
   std::int32_t fadeCounter = 0;
   float randomPrevious = 0.0f;
   float randomCurrent = 0.0f;
+
+ private:
+  float randomLevel();
+
+  SynthRandom* random_ = nullptr;
 };
 
 // ControllerModulator: follows one sequencer controller through a one-pole

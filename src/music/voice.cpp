@@ -9,6 +9,7 @@ Voice::Voice(SynthScratch* scratch) : SynthUnit(UnitContainer), scratch_(scratch
 }
 
 void Voice::appendModulator(std::unique_ptr<Modulator> m) {
+  m->setRandom(&scratch_->random);
   modulators.entries.push_back(std::move(m));
 }
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "engine/portable_math.h"
@@ -159,25 +158,26 @@ TEST(LfoTest, RetriggerRestartsTheCycle) {
   }
 }
 
-// The random levels follow the rendering thread's runtime rand from its
-// start (seed 1: 41, 18467, ...), so every render hears the same ones.
-TEST(LfoTest, RandomLevelsComeFromTheThreadsRand) {
-  std::vector<float> steps, ramps;
-  std::thread([&] {
-    Lfo s;
-    setLfo(s, LfoWave::RandomSteps, 2);
-    steps = values(s, 4);
-  }).join();
-  std::thread([&] {
-    Lfo r;
-    setLfo(r, LfoWave::RandomRamps, 2);
-    ramps = values(r, 3);
-  }).join();
-  const float first = 41.0f * 2.0f / 32767.0f - 1.0f;
-  const float second = 18467.0f * 2.0f / 32767.0f - 1.0f;
-  expectLevels(steps, {first, first, second, second});
-  // Ramps glide from the previous level (0 at the start) to the new one.
-  expectLevels(ramps, {0.0f, 0.5f * first, first});
+// The random levels come from the sequence they are given, from its start
+// (41, 18467, 6334, ...: the C runtime's rand from seed 1), drawn in the
+// order the Lfos sharing it tick.
+TEST(LfoTest, RandomLevelsComeFromTheGivenSequenceInTickOrder) {
+  const auto level = [](int r) { return static_cast<float>(r) * 2.0f / 32767.0f - 1.0f; };
+  SynthRandom random;
+  Lfo steps, ramps;
+  setLfo(steps, LfoWave::RandomSteps, 2);
+  setLfo(ramps, LfoWave::RandomRamps, 2);
+  steps.setRandom(&random);
+  ramps.setRandom(&random);
+  std::vector<float> s, r;
+  for (int block = 0; block < 4; ++block) {
+    s.push_back(values(steps, 1)[0]);
+    r.push_back(values(ramps, 1)[0]);
+  }
+  // Steps draw at blocks 0 and 2 (41, then 6334), ramps between them (18467,
+  // then 26500) and glide from the previous level (0 at the start).
+  expectLevels(s, {level(41), level(41), level(6334), level(6334)});
+  expectLevels(r, {0.0f, 0.5f * level(18467), level(18467), 0.5f * level(18467) + 0.5f * level(26500)});
 }
 
 TEST(ControllerModulatorTest, FollowsItsControllerSmoothly) {
