@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/portable_math.h"
+#include "music/record_reader.h"
 #include "music/synth_stream.h"
 
 namespace {
@@ -14,14 +15,7 @@ constexpr float kLfoSineCycle = 6.29184f;
 
 // --- Envelope ---------------------------------------------------------------
 
-void Envelope::load(SynthStream& in) {
-  params.attack = static_cast<std::uint8_t>(in.readUInt(1));
-  params.decay = static_cast<std::uint8_t>(in.readUInt(1));
-  params.release = static_cast<std::uint8_t>(in.readUInt(1));
-  params.sustain = in.readFloat();
-  params.velocityAmount = in.readFloat();
-  params.hold = in.readUInt(1) != 0;
-}
+void Envelope::load(SynthStream& in) { readRecord(in, params); }
 
 float Envelope::rawAt(std::int32_t t) const {
   const std::int32_t a = params.attack, d = params.decay, r = params.release;
@@ -84,13 +78,7 @@ std::unique_ptr<Modulator> Envelope::cloneParameters() const {
 // --- Lfo --------------------------------------------------------------------
 
 void Lfo::load(SynthStream& in) {
-  params.waveform = static_cast<LfoWave>(in.readUInt(1));
-  params.reservedFlag = in.readUInt(1) != 0;
-  params.offset = in.readFloat();
-  params.fadeIn = static_cast<std::uint8_t>(in.readUInt(1));
-  params.retrigger = in.readUInt(1) != 0;
-  params.reservedLevel = in.readFloat();
-  params.period = static_cast<std::int32_t>(in.readUInt(2));
+  readRecord(in, params);
   if (params.period == 0) {
     in.fail("an Lfo has period 0");
     params.period = 1;
@@ -178,10 +166,7 @@ std::unique_ptr<Modulator> Lfo::cloneParameters() const {
 
 // --- ControllerModulator ----------------------------------------------------
 
-void ControllerModulator::load(SynthStream& in) {
-  params.smoothing = in.readFloat();
-  params.controller = static_cast<std::uint8_t>(in.readUInt(1));
-}
+void ControllerModulator::load(SynthStream& in) { readRecord(in, params); }
 
 void ControllerModulator::tick() {
   value = next;

@@ -20,6 +20,7 @@
 #include "music/synth_modes.h"
 #include "music/synth_random.h"
 #include "music/synth_unit.h"
+#include "music/unit_records.h"
 
 class Modulator : public SynthUnit {
  public:
@@ -66,14 +67,7 @@ struct ModulatorTable {
 // velocity, v = 0.5 half of it), v < 0 gives (vel*v + v + 2)*raw.
 class Envelope : public Modulator {
  public:
-  struct Params {
-    std::uint8_t attack = 1;
-    std::uint8_t decay = 8;
-    std::uint8_t release = 2;
-    float sustain = 0.1f;
-    float velocityAmount = 1.0f;
-    bool hold = true;
-  };
+  using Params = EnvelopeRecord;
 
   Envelope() : Modulator(UnitEnvelope) {}
   void load(SynthStream& in) override;
@@ -112,15 +106,7 @@ class Envelope : public Modulator {
 // given with setRandom before a random waveform ticks.
 class Lfo : public Modulator {
  public:
-  struct Params {
-    LfoWave waveform = LfoWave::RandomRamps;
-    bool reservedFlag = true;  // stored in the song, no effect
-    float offset = 0.0f;
-    std::uint8_t fadeIn = 32;
-    bool retrigger = true;
-    float reservedLevel = 0.0f;  // stored in the song, no effect
-    std::int32_t period = 16;
-  };
+  using Params = LfoRecord;
 
   Lfo() : Modulator(UnitLfo) {}
   void load(SynthStream& in) override;
@@ -147,10 +133,7 @@ class Lfo : public Modulator {
 // value scaled to 0..1 by value*256/65535.
 class ControllerModulator : public Modulator {
  public:
-  struct Params {
-    float smoothing = 0.01f;
-    std::uint8_t controller = 2;
-  };
+  using Params = ControllerRecord;
 
   ControllerModulator() : Modulator(UnitControllerModulator) {}
   void load(SynthStream& in) override;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/portable_math.h"
+#include "music/record_reader.h"
 #include "music/synth_stream.h"
 #include "music/wave_samples.h"
 
@@ -37,22 +38,7 @@ std::int32_t truncToInt(float x) {
 
 }  // namespace
 
-void Oscillator::load(SynthStream& in) {
-  params.detune = in.readFloat();
-  params.shape = in.readFloat();
-  params.ratio = static_cast<std::uint8_t>(in.readUInt(1));
-  params.transpose = static_cast<std::int8_t>(in.readUInt(1));
-  params.glide = in.readFloat();
-  params.waveform = static_cast<Waveform>(in.readUInt(1));
-  params.sync = in.readUInt(1) != 0;
-  params.mixMode = static_cast<MixMode>(in.readUInt(1));
-  params.mixAmount = in.readFloat();
-  params.fmAmount = in.readFloat();
-  for (Slot& slot : params.slots) {
-    slot.source = static_cast<std::uint8_t>(in.readUInt(1));
-    slot.amount = in.readFloat();
-  }
-}
+void Oscillator::load(SynthStream& in) { readRecord(in, params); }
 
 void Oscillator::event(int type, std::uint32_t value) {
   if (type != NoteOn) return;
@@ -99,7 +85,7 @@ Oscillator::Ramps Oscillator::beginBlock(int n) {
 
   float m0[6], m1[6];
   for (int i = 0; i < 6; ++i) {
-    const Slot& slot = params.slots[i];
+    const ModulationSlot& slot = params.slots[i];
     const Modulator* source = slot.amount != 0.0f ? modulators_->find(slot.source) : nullptr;
     m0[i] = source ? source->value * slot.amount : 0.0f;
     m1[i] = source ? source->next * slot.amount : 0.0f;

@@ -21,6 +21,7 @@
 #include "music/synth_modes.h"
 #include "music/synth_scratch.h"
 #include "music/synth_unit.h"
+#include "music/unit_records.h"
 
 // Waveforms: sine, pulse, none, triangle, stepped noise, cycle noise.
 // Triangle and pulse are averaged over each sample's phase interval
@@ -31,24 +32,7 @@
 // renderWave (the samples) and endBlock (the second glide).
 class Oscillator : public SynthUnit {
  public:
-  struct Slot {
-    std::uint8_t source;
-    float amount;
-  };
-  struct Params {
-    float detune = 0.0f;
-    float shape = 0.5f;
-    std::uint8_t ratio = 2;
-    std::int8_t transpose = 0;
-    float glide = 0.0f;
-    Waveform waveform = Waveform::Triangle;
-    bool sync = false;
-    MixMode mixMode = MixMode::Crossfade;
-    float mixAmount = 1.0f;
-    float fmAmount = 0.0f;
-    // Slots 0-1 add to the shape, 2-3 scale the step, 4-5 add to the FM.
-    std::array<Slot, 6> slots{};
-  };
+  using Params = OscillatorRecord;
 
   Oscillator(SynthScratch* scratch, const ModulatorTable* modulators, const Oscillator* previous)
       : SynthUnit(UnitContainer), previous(previous), scratch_(scratch), modulators_(modulators) {}

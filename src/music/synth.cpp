@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "music/music_messages.h"
+#include "music/record_reader.h"
 #include "music/synth_stream.h"
 #include "platform/debug_output.h"
 
@@ -26,9 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 Synth::Synth() : SynthUnit(UnitContainer) {
   for (auto& instrument : instruments) instrument = std::make_unique<Instrument>(&scratch);
-  volume.fill(1.0f);
-  pan.fill(0.5f);
-  for (auto& s : send) s.fill(0.0f);
 
   buses[0].slots[1] = std::make_unique<Delay>();
   buses[1].slots[0] = std::make_unique<Chorus>();
@@ -46,11 +44,7 @@ void Synth::load(SynthStream& in) {
     instrument->load(in);
     if (!in.ok()) return;
   }
-  for (int i = 0; i < kInstruments; ++i) {
-    volume[i] = in.readFloat();
-    pan[i] = in.readFloat();
-    for (auto& s : send) s[i] = in.readFloat();
-  }
+  for (MixerRecord& m : mixer) readRecord(in, m);
   for (auto& bus : buses) {
     bus.load(in);
     if (!in.ok()) return;
@@ -131,14 +125,15 @@ void Synth::render(float* left, float* right) {
 
 void Synth::mixInstrument(int i, const float* mono, float* left, float* right) {
   const int n = blockSize_;
+  const MixerRecord& m = mixer[i];
   for (int k = 0; k < kBuses; ++k) {
-    if (send[k][i] == 0.0f) continue;
-    const float gain = volume[i] * send[k][i];
+    if (m.sends[k] == 0.0f) continue;
+    const float gain = m.volume * m.sends[k];
     float* bus = busBuffers_[k].data();
     for (int j = 0; j < n; ++j) bus[j] += gain * mono[j];
   }
-  const float gainL = (1.0f - pan[i]) * volume[i];
-  const float gainR = pan[i] * volume[i];
+  const float gainL = (1.0f - m.pan) * m.volume;
+  const float gainR = m.pan * m.volume;
   for (int j = 0; j < n; ++j) {
     left[j] += gainL * mono[j];
     right[j] += gainR * mono[j];

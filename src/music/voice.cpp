@@ -55,7 +55,7 @@ void Voice::load(SynthStream& in) {
   for (auto& o : oscillators) o->load(in);
 
   const int effectCount = static_cast<int>(in.readUInt(1));
-  if (effectCount > kMaxEffects) {
+  if (effectCount > kMaxVoiceEffects) {
     in.fail("a voice has more than 8 effects");
     return;
   }

@@ -33,9 +33,6 @@
 
 class Voice : public SynthUnit {
  public:
-  static constexpr int kMaxOscillators = 32;
-  static constexpr int kMaxEffects = 8;
-
   explicit Voice(SynthScratch* scratch);
 
   void load(SynthStream& in) override;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/portable_math.h"
+#include "music/record_reader.h"
 #include "music/synth_stream.h"
 
 namespace {
@@ -36,21 +37,12 @@ void filterBlock(float* x, int n, float f, float df, float gain, float damp, flo
 
 // --- Filter -----------------------------------------------------------------
 
-void Filter::load(SynthStream& in) {
-  params.mode = static_cast<FilterMode>(in.readUInt(1));
-  params.cutoff = in.readFloat();
-  params.resonance = in.readFloat();
-  params.inputGain = in.readFloat();
-  for (Slot& slot : params.slots) {
-    slot.source = static_cast<std::uint8_t>(in.readUInt(1));
-    slot.amount = in.readFloat();
-  }
-}
+void Filter::load(SynthStream& in) { readRecord(in, params); }
 
 Filter::Block Filter::block() const {
   const Modulator* sources[3] = {nullptr, nullptr, nullptr};
   for (int i = 0; i < 3; ++i) {
-    const Slot& slot = params.slots[i];
+    const ModulationSlot& slot = params.slots[i];
     if (modulators_ && slot.amount != 0.0f) sources[i] = modulators_->find(slot.source);
   }
   float f0 = 0.0f, f1 = 0.0f;
@@ -97,11 +89,7 @@ std::unique_ptr<VoiceEffect> Filter::cloneParameters() const {
 
 // --- Distortion -------------------------------------------------------------
 
-void Distortion::load(SynthStream& in) {
-  params.gain = in.readFloat();
-  params.level = in.readFloat();
-  params.mode = static_cast<DistortionMode>(in.readUInt(1));
-}
+void Distortion::load(SynthStream& in) { readRecord(in, params); }
 
 void Distortion::process(float* x) {
   const float gain = params.gain, level = params.level;

@@ -14,6 +14,7 @@
 #include "music/modulators.h"
 #include "music/synth_modes.h"
 #include "music/synth_unit.h"
+#include "music/unit_records.h"
 
 class VoiceEffect : public SynthUnit {
  public:
@@ -48,17 +49,7 @@ class VoiceEffect : public SynthUnit {
 // value.
 class Filter : public VoiceEffect {
  public:
-  struct Slot {
-    std::uint8_t source;
-    float amount;
-  };
-  struct Params {
-    FilterMode mode = FilterMode::LowPass;
-    float cutoff = 0.1f;
-    float resonance = 0.9f;
-    float inputGain = 0.125f;
-    std::array<Slot, 3> slots{{{0, 1.0f}, {0, 0.0f}, {2, 1.0f}}};
-  };
+  using Params = FilterRecord;
 
   // The coefficients of one block: f from its start value by df per sample.
   struct Block {
@@ -92,11 +83,7 @@ class Filter : public VoiceEffect {
 //   Sine    sine fold:  level*sin(b)
 class Distortion : public VoiceEffect {
  public:
-  struct Params {
-    float gain = 1.0f;
-    float level = 1.0f;
-    DistortionMode mode = DistortionMode::Clip;
-  };
+  using Params = DistortionRecord;
 
   Distortion() : VoiceEffect(UnitDistortion) {}
   void load(SynthStream& in) override;

@@ -86,9 +86,7 @@ TEST_F(SongLoaderTest, LoadsEveryRecordIntoItsUnit) {
     EXPECT_EQ(dynamic_cast<const Filter&>(*v->effects[1]).params.mode, FilterMode::BandPass);
     EXPECT_EQ(v->blockSize, Synth::kLoadedBlockSize);
   }
-  EXPECT_EQ(synth.volume[2], 0.7f);
-  EXPECT_EQ(synth.pan[2], 0.2f);
-  EXPECT_EQ(synth.send[2][2], 0.3f);
+  EXPECT_EQ(synth.mixer[2], (MixerRecord{0.7f, 0.2f, {0.1f, 0.0f, 0.3f}}));
   EXPECT_EQ(synth.blockSize(), Synth::kLoadedBlockSize);
 
   // Buses keep the slots the mask leaves out.
