@@ -7,6 +7,7 @@
 
 #include "engine/portable_math.h"
 #include "music/record_reader.h"
+#include "music/sample_steps.h"
 #include "music/synth_stream.h"
 #include "music/wave_samples.h"
 
@@ -143,35 +144,28 @@ void Oscillator::bendToSine(float* samples, int count, int stride) {
   }
 }
 
-void Oscillator::renderCycleNoiseTogether(Oscillator* const* oscillators, Ramps* ramps, const int* lanes, int count,
+void Oscillator::renderCycleNoiseTogether(Oscillator* const* oscillators, const Ramps* ramps, const int* lanes, int count,
                                           int n, float* out, float* wrap, int stride) {
   constexpr int kMax = 8;
-  float p[kMax], ph[kMax];
+  dsp::PlainPhase<float> phases[kMax];
   std::int32_t seed[kMax];
   count = std::min(count, kMax);
   for (int j = 0; j < count; ++j) {
-    p[j] = oscillators[j]->previousPhase, ph[j] = oscillators[j]->phase, seed[j] = oscillators[j]->noiseSeed;
+    phases[j] = oscillators[j]->plainPhase(ramps[j]);
+    seed[j] = oscillators[j]->noiseSeed;
   }
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < count; ++j) {
-      Ramps& r = ramps[j];
       const std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(lanes[j]);
-      float c = ph[j];
-      if (c > 1.0f) {
-        c -= 1.0f;
-        wrap[at] = c;
-        seed[j] = truncToInt(r.shape * kCycleSeedScale);
-      } else {
-        wrap[at] = -1.0f;
-      }
+      const dsp::PlainPhase<float>::Sample s = phases[j].next();
+      wrap[at] = dsp::wrapValue<float>(s);
+      if (s.wrapped) seed[j] = truncToInt(s.shape * kCycleSeedScale);
       out[at] = nextNoise(seed[j]);
-      p[j] = c;
-      ph[j] = c + r.step;
-      r.advance();
     }
   }
   for (int j = 0; j < count; ++j) {
-    oscillators[j]->previousPhase = p[j], oscillators[j]->phase = ph[j], oscillators[j]->noiseSeed = seed[j];
+    oscillators[j]->previousPhase = phases[j].previous, oscillators[j]->phase = phases[j].phase;
+    oscillators[j]->noiseSeed = seed[j];
   }
 }
 
@@ -187,26 +181,24 @@ float Oscillator::sampleAt(float p, float c, float s) {
   }
 }
 
+dsp::PlainPhase<float> Oscillator::plainPhase(const Ramps& r) const {
+  return {previousPhase, phase, r.step, r.shape, r.dStep, r.dShape};
+}
+
 // Unmodulated: wrap, sample, advance by the step.
 template <Waveform Wave, bool WriteWrap>
-void Oscillator::renderPlain(int n, Ramps& r, float* out, float* wrap) {
-  float p = previousPhase, ph = phase;
+void Oscillator::renderPlain(int n, const Ramps& r, float* out, float* wrap) {
+  dsp::PlainPhase<float> ph = plainPhase(r);
   for (int i = 0; i < n; ++i) {
-    float c = ph;
-    if (c > 1.0f) {
-      c -= 1.0f;
-      if constexpr (WriteWrap) wrap[i] = c;
-      if constexpr (Wave == Waveform::CycleNoise) reseed(r.shape);
-    } else if constexpr (WriteWrap) {
-      wrap[i] = -1.0f;
+    const dsp::PlainPhase<float>::Sample s = ph.next();
+    if constexpr (WriteWrap) wrap[i] = dsp::wrapValue<float>(s);
+    if constexpr (Wave == Waveform::CycleNoise) {
+      if (s.wrapped) reseed(s.shape);
     }
-    out[i] = sampleAt<Wave>(p, c, r.shape);
-    p = c;
-    ph = c + r.step;
-    r.advance();
+    out[i] = sampleAt<Wave>(s.p, s.c, s.shape);
   }
-  previousPhase = p;
-  phase = ph;
+  previousPhase = ph.previous;
+  phase = ph.phase;
 }
 
 // Frequency-modulated or synced by the previous oscillator: its sample in
@@ -215,37 +207,40 @@ void Oscillator::renderPlain(int n, Ramps& r, float* out, float* wrap) {
 template <Waveform Wave>
 void Oscillator::renderModulated(int n, Ramps& r, float* out, float* wrap) {
   const bool follows = traitsOf(Wave).followsWraps || params.sync;
+  Ramps ramp = r;  // a copy of its own, which no store to out or wrap can touch
   float p = previousPhase, ph = phase;
   for (int i = 0; i < n; ++i) {
-    const float advance = r.step * (1.0f + r.fm * out[i]);
+    const float advance = ramp.step * (1.0f + ramp.fm * out[i]);
     float c = ph;
     if (c > 1.0f) {
       c -= 1.0f;
       wrap[i] = c;
-      if constexpr (Wave == Waveform::CycleNoise) reseed(r.shape);
+      if constexpr (Wave == Waveform::CycleNoise) reseed(ramp.shape);
     } else if (wrap[i] >= 0.0f && follows) {
       c = wrap[i];
-      if constexpr (Wave == Waveform::CycleNoise) reseed(r.shape);
+      if constexpr (Wave == Waveform::CycleNoise) reseed(ramp.shape);
     } else {
       wrap[i] = -1.0f;
     }
-    out[i] = sampleAt<Wave>(p, c, r.shape);
+    out[i] = sampleAt<Wave>(p, c, ramp.shape);
     p = c;
     ph = c + advance;
-    r.advance();
+    ramp.advance();
   }
   previousPhase = p;
   phase = ph;
+  r = ramp;
 }
 
 // The modulated pulse samples first and then advances, wraps and syncs, so
 // a wrap shows in the sample after it (previous phase above the current).
 void Oscillator::renderModulatedPulse(int n, Ramps& r, float* out, float* wrap) {
+  Ramps ramp = r;
   float p = previousPhase, ph = phase;
   for (int i = 0; i < n; ++i) {
-    const float advance = r.step * (1.0f + r.fm * out[i]);
+    const float advance = ramp.step * (1.0f + ramp.fm * out[i]);
     const float c = ph;
-    out[i] = pulseSample(p, c, r.shape);
+    out[i] = pulseSample(p, c, ramp.shape);
     p = c;
     ph = c + advance;
     if (ph > 1.0f) {
@@ -256,10 +251,11 @@ void Oscillator::renderModulatedPulse(int n, Ramps& r, float* out, float* wrap) 
     } else {
       wrap[i] = -1.0f;
     }
-    r.advance();
+    ramp.advance();
   }
   previousPhase = p;
   phase = ph;
+  r = ramp;
 }
 
 // Sample and hold on the synth-wide counter: a new value whenever the

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "music/modulators.h"
+#include "music/sample_steps.h"
 #include "music/synth_modes.h"
 #include "music/synth_scratch.h"
 #include "music/synth_unit.h"
@@ -69,7 +70,7 @@ class Oscillator : public SynthUnit {
   // renderWave would render it alone: oscillator j writes sample i and its
   // wrap at i*stride + lanes[j]. Their generators are serial chains, so
   // interleaving them lets the chains overlap.
-  static void renderCycleNoiseTogether(Oscillator* const* oscillators, Ramps* ramps, const int* lanes, int count,
+  static void renderCycleNoiseTogether(Oscillator* const* oscillators, const Ramps* ramps, const int* lanes, int count,
                                        int n, float* out, float* wrap, int stride);
 
   Params params;
@@ -81,6 +82,8 @@ class Oscillator : public SynthUnit {
   const Oscillator* const previous;
 
  private:
+  // The plain path's phase over the block, from the phases and the ramps.
+  dsp::PlainPhase<float> plainPhase(const Ramps& r) const;
   void glide();
   static float nextNoise(std::int32_t& seed);
   float noise() { return nextNoise(noiseSeed); }
@@ -88,7 +91,7 @@ class Oscillator : public SynthUnit {
   template <Waveform Wave>
   float sampleAt(float p, float c, float s);
   template <Waveform Wave, bool WriteWrap>
-  void renderPlain(int n, Ramps& r, float* out, float* wrap);
+  void renderPlain(int n, const Ramps& r, float* out, float* wrap);
   template <Waveform Wave>
   void renderModulated(int n, Ramps& r, float* out, float* wrap);
   void renderModulatedPulse(int n, Ramps& r, float* out, float* wrap);

@@ -1,6 +1,16 @@
 #include "music/voice.h"
 
+#include "music/sample_steps.h"
 #include "music/synth_stream.h"
+
+namespace {
+// Oscillator output o folded into the sum a, the mode fixed for the block.
+template <MixMode Mode>
+void mixBlock(int n, float mb, float mc, float* a, const float* o) {
+  constexpr dsp::MixModes<bool> kModes{Mode == MixMode::Crossfade, Mode == MixMode::Ring};
+  for (int j = 0; j < n; ++j) a[j] = dsp::mix(kModes, mb, mc, a[j], o[j]);
+}
+}  // namespace
 
 Voice::Voice(SynthScratch* scratch) : SynthUnit(UnitContainer), scratch_(scratch) {
   appendModulator(std::make_unique<Envelope>());
@@ -125,23 +135,17 @@ void Voice::renderPrepared(float* out) {
     osc.render(n, b, writeWraps);
     const float mb = osc.params.mixAmount, mc = 1.0f - mb;
     if (osc.params.mixMode == MixMode::Crossfade) {
-      for (int j = 0; j < n; ++j) a[j] = mb * b[j] + mc * a[j];
+      mixBlock<MixMode::Crossfade>(n, mb, mc, a, b);
     } else if (osc.params.mixMode == MixMode::Ring) {
-      for (int j = 0; j < n; ++j) a[j] = (mc + mb * b[j]) * a[j];
+      mixBlock<MixMode::Ring>(n, mb, mc, a, b);
     }
   }
   for (auto& e : effects) e->process(a);
 
-  float now = amplitude.value;
-  const float step = (amplitude.next - now) / static_cast<float>(n);
-  float smoothed = smoothedAmplitude;
-  for (int j = 0; j < n; ++j) {
-    smoothed = 0.95f * smoothed + 0.05f * now;
-    a[j] = a[j] * smoothed;
-    now = now + step;
-    out[j] = out[j] + a[j];
-  }
-  smoothedAmplitude = smoothed;
+  const float now = amplitude.value;
+  dsp::AmplitudeStep<float> amp{now, (amplitude.next - now) / static_cast<float>(n), smoothedAmplitude};
+  for (int j = 0; j < n; ++j) out[j] = out[j] + amp.next(a[j]);
+  smoothedAmplitude = amp.smoothed;
 }
 
 // Walks the chain as the oscillators render it, by their waveforms'

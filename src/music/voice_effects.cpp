@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/portable_math.h"
 #include "music/record_reader.h"
+#include "music/sample_steps.h"
 #include "music/synth_stream.h"
 
 namespace {
@@ -14,24 +16,20 @@ namespace {
 constexpr float kMinCutoff = 0.004f;
 constexpr float kMaxCutoff = 1.0f;
 
-// One block of the state-variable filter with the mode fixed for the whole
-// block; a mode past the notch runs the filter and leaves the samples as
+// A mode past the named ones: it runs the filter and leaves the samples as
 // they are.
-template <int Mode>
-void filterBlock(float* x, int n, float f, float df, float gain, float damp, float& low, float& band) {
-  float lo = low, bp = band;
-  for (int i = 0; i < n; ++i) {
-    lo = lo + f * bp;
-    const float hp = gain * x[i] - lo - damp * bp;
-    bp = bp + f * hp;
-    if constexpr (Mode == 0) x[i] = lo;
-    if constexpr (Mode == 1) x[i] = hp;
-    if constexpr (Mode == 2) x[i] = bp;
-    if constexpr (Mode == 3) x[i] = lo + hp;
-    f = f + df;
-  }
-  low = lo;
-  band = bp;
+constexpr FilterMode kUnknownMode = static_cast<FilterMode>(std::size(kFilterModeTraits));
+
+// One block of the state-variable filter with the mode fixed for the whole
+// block.
+template <FilterMode Mode>
+void filterBlock(float* x, int n, const Filter::Block& b, float& low, float& band) {
+  constexpr dsp::FilterModes<bool> kModes{Mode == FilterMode::LowPass, Mode == FilterMode::HighPass,
+                                          Mode == FilterMode::BandPass, Mode == FilterMode::Notch};
+  dsp::FilterStep<float> filter{b.f, b.df, b.gain, b.damp, low, band};
+  for (int i = 0; i < n; ++i) x[i] = dsp::filterOutput(kModes, filter.next(x[i]), x[i]);
+  low = filter.low;
+  band = filter.band;
 }
 }  // namespace
 
@@ -73,11 +71,11 @@ void Filter::process(float* x) {
   const Block b = block();
   const int n = blockSize;
   switch (params.mode) {
-    case FilterMode::LowPass: return filterBlock<0>(x, n, b.f, b.df, b.gain, b.damp, low, band);
-    case FilterMode::HighPass: return filterBlock<1>(x, n, b.f, b.df, b.gain, b.damp, low, band);
-    case FilterMode::BandPass: return filterBlock<2>(x, n, b.f, b.df, b.gain, b.damp, low, band);
-    case FilterMode::Notch: return filterBlock<3>(x, n, b.f, b.df, b.gain, b.damp, low, band);
-    default: return filterBlock<-1>(x, n, b.f, b.df, b.gain, b.damp, low, band);
+    case FilterMode::LowPass: return filterBlock<FilterMode::LowPass>(x, n, b, low, band);
+    case FilterMode::HighPass: return filterBlock<FilterMode::HighPass>(x, n, b, low, band);
+    case FilterMode::BandPass: return filterBlock<FilterMode::BandPass>(x, n, b, low, band);
+    case FilterMode::Notch: return filterBlock<FilterMode::Notch>(x, n, b, low, band);
+    default: return filterBlock<kUnknownMode>(x, n, b, low, band);
   }
 }
 
@@ -95,20 +93,13 @@ void Distortion::process(float* x) {
   const float gain = params.gain, level = params.level;
   const int n = blockSize;
   switch (params.mode) {
-    case DistortionMode::Clip:
-      for (int i = 0; i < n; ++i) {
-        float y = gain * level * x[i];
-        if (y > level) y = level;
-        if (y < -level) y = -level;
-        x[i] = y;
-      }
+    case DistortionMode::Clip: {
+      const float gainLevel = gain * level, negLevel = -level;
+      for (int i = 0; i < n; ++i) x[i] = dsp::clip(x[i], gainLevel, level, negLevel);
       break;
+    }
     case DistortionMode::Soft:
-      for (int i = 0; i < n; ++i) {
-        const float b = gain * x[i];
-        const float b2 = b * b;
-        x[i] = level * b * (12.0f * b2 + 144.0f) / (b2 * b2 + 60.0f * b2 + 144.0f);
-      }
+      for (int i = 0; i < n; ++i) x[i] = dsp::soft(x[i], gain, level);
       break;
     case DistortionMode::Sine:
       for (int i = 0; i < n; ++i) x[i] = level * pmath::sin(gain * x[i]);

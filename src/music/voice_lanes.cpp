@@ -13,12 +13,12 @@ bool VoiceLanes::accepts(const Voice& voice) {
 #include <cstddef>
 #include <iterator>
 
+#include "music/sample_steps.h"
 #include "music/voice_effects.h"
 #include "music/wave_samples.h"
 
 namespace {
 
-using Quad = __m128;
 constexpr int kQuad = VoiceLanes::kQuad;
 constexpr int kLanes = VoiceLanes::kLanes;
 
