@@ -70,8 +70,8 @@ class Oscillator : public SynthUnit {
   // renderWave would render it alone: oscillator j writes sample i and its
   // wrap at i*stride + lanes[j]. Their generators are serial chains, so
   // interleaving them lets the chains overlap.
-  static void renderCycleNoiseTogether(Oscillator* const* oscillators, const Ramps* ramps, const int* lanes, int count,
-                                       int n, float* out, float* wrap, int stride);
+  static void renderCycleNoiseTogether(Oscillator* const* oscillators, const Ramps* ramps, const int* lanes,
+                                       int count, int n, float* out, float* wrap, int stride);
 
   Params params;
   float currentStep = 0.0f;  // phase increment per sample

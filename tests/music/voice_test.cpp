@@ -150,7 +150,8 @@ TEST_F(VoiceTest, ChainNeedsFollowWhatEachOscillatorReadsAndWrites) {
       {"none, FM triangle", {{kNone, false, 0.0f}, {kTri, false, 0.4f}}, true, 0, false},
       {"triangle, none", {{kTri, false, 0.0f}, {kNone, false, 0.0f}}, false, 0, false},
       {"stepped noise", {{kStep, false, 0.0f}}, false, 1, false},
-      {"stepped noise twice, FM triangle", {{kStep, false, 0.0f}, {kStep, false, 0.0f}, {kTri, false, 0.4f}}, false, 2, false},
+      {"stepped noise twice, FM triangle",
+       {{kStep, false, 0.0f}, {kStep, false, 0.0f}, {kTri, false, 0.4f}}, false, 2, false},
       {"stepped noise, synced triangle", {{kStep, false, 0.0f}, {kTri, true, 0.0f}}, true, 1, true},
       {"cycle noise, synced cycle noise", {{kCycle, false, 0.0f}, {kCycle, true, 0.0f}}, false, 0, true},
   };
