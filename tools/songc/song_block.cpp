@@ -36,12 +36,14 @@ class Writer {
   std::vector<std::uint8_t> bytes_;
 };
 
-// A unit's record, preceded by its type code where the block has one.
+// A unit's record, field by field (visitFields takes a record it may
+// change, so it gets a copy).
 template <typename Record>
 void writeRecord(Writer& w, Record record) {
   visitFields(record, w);
 }
 
+// The same preceded by its type code, as the leaf units' records are.
 template <typename Record>
 void writeTypedRecord(Writer& w, UnitType type, const Record& record) {
   w.u8(static_cast<std::uint8_t>(type));
