@@ -4,7 +4,7 @@
 //     int r = random.next();           // 0 .. SynthRandom::kMax
 //
 // The random Lfo levels were tuned against one C runtime's generator, the
-// one platform/runtime_rand.h also reproduces for the noise textures:
+// one platform/api/runtime_rand.h also reproduces for the noise textures:
 //
 //     state = state * 214013 + 2531011      (mod 2^32), first state 1
 //     value = (state >> 16) & 0x7FFF

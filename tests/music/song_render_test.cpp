@@ -14,7 +14,7 @@
 #include "music/song_renderer.h"
 #include "music/synth.h"
 #include "music/test_songs.h"
-#include "platform/runtime_rand.h"
+#include "platform/api/runtime_rand.h"
 
 namespace {
 

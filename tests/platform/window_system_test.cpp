@@ -1,15 +1,15 @@
 // The demo's window must be one a viewer can see: when no window system
 // answers, SDL falls back on a driver without a screen by itself, and the
 // desktop backend then refuses to register its window class. Hidden
-// windows (the virtual backend) and an explicit choice of driver through
-// the environment still get one. Each case starts SDL afresh in a child
-// process.
+// windows (the backend behind the virtual one) and an explicit choice of
+// driver through the environment still get one. Each case starts SDL
+// afresh in a child process.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "platform/virtual_backend.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ enum class Driver { OwnFallback, AskedInEnvironment, Display };
 struct Case {
   const char* name;
   Driver driver;
-  bool virtualBackend;
+  bool hidden;
   bool registered;
 };
 
@@ -33,9 +33,7 @@ constexpr int kRefused = 11;
   }
   if (c.driver == Driver::OwnFallback) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (c.driver == Driver::AskedInEnvironment) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  platform::SdlBackend desktop;
-  platform::VirtualBackend hidden;
-  platform::SdlBackend& backend = c.virtualBackend ? hidden : desktop;
+  platform::SdlBackend backend(platform::BackendOptions{.hidden = c.hidden});
   std::_Exit(backend.registerWindowClass() ? kRegistered : kRefused);
 }
 

@@ -63,6 +63,25 @@ TEST(SongWav, AnEditedCopyOfTheSourceIsHeardWithItsChanges) {
   EXPECT_EQ(contents(wav).size(), kWavHeader + kTicks * 826 * kFrameBytes);
 }
 
+// The synth only reports a synth section without its closing magic, in a
+// message box where the show has a window; this program has none and must
+// not wait for one: the box's text goes to standard error and the song plays.
+TEST(SongWav, TheMusicsMessageBoxesBecomeLinesOnStandardError) {
+  ScratchFolder folder;
+  const fs::path embedded = folder.path / "embedded.wav", block = folder.path / "song.bin";
+  ASSERT_EQ(songwav(embedded, "--block", block.string()).status, 0);
+  std::string bytes = contents(block);
+  const std::size_t closing = bytes.find("-SNT");
+  ASSERT_NE(closing, std::string::npos);
+  bytes[closing + 3] = 'X';
+  const fs::path unclosed = folder.path / "unclosed.bin", wav = folder.path / "unclosed.wav";
+  std::ofstream(unclosed, std::ios::binary) << bytes;
+  const ToolRun run = songwav(wav, "--song", unclosed.string());
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("FUCK: FUCK"), std::string::npos) << run.errors;
+  EXPECT_TRUE(contents(wav) == contents(embedded));
+}
+
 TEST(SongWav, AMalformedSongGivesItsMessageAndOne) {
   ScratchFolder folder;
   const struct {

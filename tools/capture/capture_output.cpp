@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/process.h"
+#include "platform/api/process.h"
 
 namespace fs = std::filesystem;
 

@@ -20,8 +20,8 @@
 
 #include "embedded_song.h"
 #include "music/song_renderer.h"
-#include "platform/process.h"
-#include "platform/runtime_rand.h"
+#include "platform/api/process.h"
+#include "platform/api/runtime_rand.h"
 #include "read_file.h"
 #include "replacing_file.h"
 #include "song_block.h"
