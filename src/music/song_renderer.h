@@ -8,8 +8,8 @@
 //     while (r.sequencer().ticks() < 33 * r.song().ticksPerStep)
 //       write(pcm.data(), r.renderTick(pcm.data()));   // frames
 //
-// The Lfo random levels come from the calling thread's runtime rand, so a
-// reproducible render runs on a thread that has not drawn from it.
+// Every renderer holds its own synth, random sequence included, so renders
+// give the same bits on any thread, side by side too.
 #pragma once
 
 #include <cstddef>

@@ -16,7 +16,6 @@
 #include "music/song_loader.h"
 #include "music/sound_streamer.h"
 #include "music/synth.h"
-#include "platform/api/runtime_rand.h"
 #include "song_block.h"
 #include "support/fnv1a.h"
 
@@ -58,8 +57,6 @@ class EmbeddedSong : public testing::Test {
     synth_ = new Synth;
     loaded_ = new SongLoad(loadSong(*synth_, embeddedSongData(), embeddedSongSize()));
     if (!loaded_->song) return;
-    // The Lfo random levels start where the music thread's runtime rand does.
-    platform::runtimeSrand(1);
     Sequencer sequencer(*synth_);
     sequencer.setTempo(SoundStreamer::kStartTempo);  // the streamer's tempo before the song's
     sequencer.setTempo(loaded_->song->tempo);

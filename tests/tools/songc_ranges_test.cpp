@@ -84,17 +84,22 @@ class EdgeCollector {
   void u8(std::string_view name, std::uint8_t&, long lo = 0, long hi = 255) { whole(name, lo, hi); }
   void u16(std::string_view name, std::uint16_t&, long lo = 0) { whole(name, lo, 65535); }
   void i8(std::string_view name, std::int8_t&) { whole(name, -128, 127); }
-  void real(std::string_view name, float&, songc::Range r) {
+  void real(std::string_view name, float&, FieldRange r) {
     const float inf = std::numeric_limits<float>::infinity();
     add(name, {{shortest(r.lo), true},
                {shortest(r.hi), true},
                {shortest(std::nextafter(r.lo, -inf)), false},
                {shortest(std::nextafter(r.hi, inf)), false}});
   }
-  void flag(std::string_view name, std::uint8_t&) { add(name, {{"0", true}, {"255", true}}); }
-  void choice(std::string_view name, std::uint8_t&, songc::Names) { add(name, {{"0", true}, {"255", true}}); }
+  void flag(std::string_view name, std::uint8_t&, FlagBytes = FlagBytes::NonZero) {
+    add(name, {{"0", true}, {"255", true}});
+  }
+  template <typename Mode>
+  void choice(std::string_view name, Mode&, ModeNames) {
+    add(name, {{"0", true}, {"255", true}});
+  }
   void note(std::string_view name, std::uint8_t&) { add(name, {{"0", true}, {"255", true}}); }
-  void slot(std::string_view name, songc::ModSlot&) {
+  void slot(std::string_view name, ModulationSlot&) {
     add(name, {{"0:-16", true}, {"255:16", true}, {"1:16.000002", false}, {"256:1", false}});
   }
 
@@ -114,7 +119,8 @@ template <typename Record>
 std::map<std::string, std::vector<Value>> edgesOf() {
   Record record{};
   EdgeCollector collector;
-  songc::visitFields(record, collector);
+  using songc::visitFields;
+  visitFields(record, collector);
   return collector.edges;
 }
 
@@ -141,15 +147,15 @@ std::vector<Case> edgeCases() {
       {"song", songEdges()},
       {"layer", edgesOf<songc::LayerRecord>()},
       {"keys", edgesOf<songc::VoiceRecord>()},
-      {"env", edgesOf<songc::EnvelopeRecord>()},
-      {"lfo", edgesOf<songc::LfoRecord>()},
-      {"ctl", edgesOf<songc::ControllerRecord>()},
-      {"osc", edgesOf<songc::OscillatorRecord>()},
-      {"filter", edgesOf<songc::FilterRecord>()},
-      {"dist", edgesOf<songc::DistortionRecord>()},
-      {"mixer", edgesOf<songc::MixerRecord>()},
-      {"delay", edgesOf<songc::DelayRecord>()},
-      {"chorus", edgesOf<songc::ChorusRecord>()},
+      {"env", edgesOf<EnvelopeRecord>()},
+      {"lfo", edgesOf<LfoRecord>()},
+      {"ctl", edgesOf<ControllerRecord>()},
+      {"osc", edgesOf<OscillatorRecord>()},
+      {"filter", edgesOf<FilterRecord>()},
+      {"dist", edgesOf<DistortionRecord>()},
+      {"mixer", edgesOf<MixerRecord>()},
+      {"delay", edgesOf<DelayRecord>()},
+      {"chorus", edgesOf<ChorusRecord>()},
   };
   std::vector<Case> cases;
   for (const auto& [kind, fields] : kinds) {

@@ -89,7 +89,7 @@ std::string rangeEnd(float v) {
   return std::string(buf, end);
 }
 
-float realIn(int line, std::string_view s, std::string_view what, Range range) {
+float realIn(int line, std::string_view s, std::string_view what, FieldRange range) {
   float v = 0;
   std::string_view body = s;
   if (!body.empty() && body[0] == '+') body.remove_prefix(1);
@@ -156,33 +156,34 @@ class FieldReader {
   void u8(std::string_view name, std::uint8_t& f, long lo = 0, long hi = 255) { whole(name, f, lo, hi); }
   void u16(std::string_view name, std::uint16_t& f, long lo = 0) { whole(name, f, lo, 65535); }
   void i8(std::string_view name, std::int8_t& f) { whole(name, f, -128, 127); }
-  void real(std::string_view name, float& f, Range range) {
+  void real(std::string_view name, float& f, FieldRange range) {
     if (auto v = take(name)) f = realIn(line_, *v, field(name), range);
   }
-  void flag(std::string_view name, std::uint8_t& f) {
+  void flag(std::string_view name, std::uint8_t& f, FlagBytes = FlagBytes::NonZero) {
     auto v = take(name);
     if (!v) return;
     if (*v == "on") f = 1;
     else if (*v == "off") f = 0;
     else f = static_cast<std::uint8_t>(wholeIn(line_, *v, 0, 255, field(name)));
   }
-  void choice(std::string_view name, std::uint8_t& f, Names names) {
+  template <typename Mode>
+  void choice(std::string_view name, Mode& f, ModeNames names) {
     auto v = take(name);
     if (!v) return;
     for (std::size_t i = 0; i < names.size(); ++i)
-      if (*v == names[i]) { f = static_cast<std::uint8_t>(i); return; }
+      if (*v == names[i]) { f = static_cast<Mode>(i); return; }
     long n = 0;
     if (!parseWhole(*v, n) || n < 0 || n > 255) {
       std::string known;
       for (auto choiceName : names) known += (known.empty() ? "" : ", ") + std::string(choiceName);
       fail(line_, field(name) + " " + quoted(*v) + " is not one of " + known + " or a number");
     }
-    f = static_cast<std::uint8_t>(n);
+    f = static_cast<Mode>(n);
   }
   void note(std::string_view name, std::uint8_t& f) {
     if (auto v = take(name)) f = static_cast<std::uint8_t>(noteNumber(line_, *v, true));
   }
-  void slot(std::string_view name, ModSlot& f) {
+  void slot(std::string_view name, ModulationSlot& f) {
     auto v = take(name);
     if (!v) return;
     auto colon = v->find(':');
@@ -353,7 +354,7 @@ class Parser {
       fail(line, "bus " + std::to_string(b) + " slot " + std::to_string(s) + " given twice");
     if (t[4] == "delay") {
       auto d = readRecord<DelayRecord>(line, "delay", t, 5);
-      if (d.leftDelay + d.leftDistance > kDelayReach || d.rightDelay + d.rightDistance > kDelayReach)
+      if (d.left.delay + d.left.distance > kDelayReach || d.right.delay + d.right.distance > kDelayReach)
         fail(line, "delay plus distance exceeds the 128 blocks of the delay ring");
       slot = d;
     } else if (t[4] == "chorus") {
@@ -464,8 +465,8 @@ class Parser {
     auto& voice = current_->layers.back().voice;
     if (voice.modulators.empty()) voice.modulators.push_back(EnvelopeRecord{});
     if (voice.oscillators.empty()) fail(layerLine_, "a layer needs at least one osc");
-    if (voice.oscillators.size() > 32) fail(layerLine_, "a layer has at most 32 oscillators");
-    if (voice.effects.size() > 8) fail(layerLine_, "a layer has at most 8 effects");
+    if (voice.oscillators.size() > kMaxOscillators) fail(layerLine_, "a layer has at most 32 oscillators");
+    if (voice.effects.size() > kMaxVoiceEffects) fail(layerLine_, "a layer has at most 8 effects");
     layerLine_ = 0;
   }
 
