@@ -1,5 +1,7 @@
 // Child processes on POSIX systems: posix_spawn with the pipe's read end on
-// the child's standard input, every descriptor of ours close-on-exec.
+// the child's standard input, every descriptor of ours close-on-exec, each
+// child in a process group of its own so that ending it ends whatever it
+// started too.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/process.h"
@@ -42,7 +47,61 @@ bool describeEnd(const std::string& name, int raw, std::string* error, int* stat
   return false;
 }
 
+// The children that are running, so that an interruption can end them. A
+// child is listed from its start until it has ended and is about to be
+// reaped: until then its pid (and group) cannot be reused, so a signal
+// sent under the lock never reaches a stranger.
+std::mutex gChildrenLock;
+std::vector<pid_t> gChildren;
+
+void listChild(pid_t pid) {
+  std::lock_guard<std::mutex> lock(gChildrenLock);
+  gChildren.push_back(pid);
+}
+
+void unlistChild(pid_t pid) {
+  std::lock_guard<std::mutex> lock(gChildrenLock);
+  gChildren.erase(std::remove(gChildren.begin(), gChildren.end(), pid), gChildren.end());
+}
+
+// Whether the child has ended, without reaping it.
+bool hasEnded(pid_t pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) return errno != EINTR;
+  return info.si_pid == pid;
+}
+
+// Signals every listed child's process group; returns how many are still running.
+int signalChildren(int signal) {
+  std::lock_guard<std::mutex> lock(gChildrenLock);
+  int running = 0;
+  for (pid_t pid : gChildren) {
+    if (hasEnded(pid)) continue;
+    ++running;
+    if (signal) kill(-pid, signal);
+  }
+  return running;
+}
+
+// Asks the children to terminate, then kills those still running after the
+// grace period.
+void endChildren() {
+  constexpr auto kPoll = std::chrono::milliseconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildGraceMilliseconds);
+  if (signalChildren(SIGTERM) == 0) return;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kPoll);
+    if (signalChildren(0) == 0) return;
+  }
+  signalChildren(SIGKILL);
+}
+
+// Waits for the child's end, then reaps it.
 bool waitFor(pid_t pid, int* raw, const std::string& name, std::string* error) {
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  unlistChild(pid);
   while (waitpid(pid, raw, 0) < 0) {
     if (errno != EINTR) {
       *error = "lost " + name + ": " + std::strerror(errno);
@@ -50,6 +109,19 @@ bool waitFor(pid_t pid, int* raw, const std::string& name, std::string* error) {
     }
   }
   return true;
+}
+
+// A child given up half-way: asked to terminate, killed after the grace
+// period, reaped.
+void endChild(pid_t pid) {
+  kill(-pid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildGraceMilliseconds);
+  while (!hasEnded(pid) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!hasEnded(pid)) kill(-pid, SIGKILL);
+  int raw = 0;
+  std::string ignored;
+  waitFor(pid, &raw, "", &ignored);
 }
 
 // The child's standard streams: each a descriptor of ours, or -1 for the
@@ -76,14 +148,19 @@ bool spawn(const std::string& program, const std::vector<std::string>& args, con
   else
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (streams.errors >= 0) posix_spawn_file_actions_adddup2(&actions, streams.errors, STDERR_FILENO);
-  // The child gets the default SIGPIPE back, as a program expects.
+  // The child gets the default SIGPIPE back, as a program expects, and no
+  // signal blocked whatever the starting thread blocks; it leads a process
+  // group of its own.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t defaults;
+  sigset_t defaults, none;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   const int result = posix_spawn(pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -91,6 +168,7 @@ bool spawn(const std::string& program, const std::vector<std::string>& args, con
     *error = "cannot run " + program + ": " + std::strerror(result);
     return false;
   }
+  listChild(*pid);
   return true;
 }
 
@@ -137,12 +215,7 @@ bool findProgram(const std::string& name, std::string* path) {
 
 ChildProcess::~ChildProcess() {
   if (input_ >= 0) close(static_cast<int>(input_));
-  if (process_ > 0) {
-    kill(static_cast<pid_t>(process_), SIGTERM);
-    int raw = 0;
-    while (waitpid(static_cast<pid_t>(process_), &raw, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (process_ > 0) endChild(static_cast<pid_t>(process_));
 }
 
 bool ChildProcess::start(const std::string& program, const std::vector<std::string>& args, std::string* error) {
@@ -242,19 +315,45 @@ void setEnvironmentVariable(const std::string& name, const char* value) {
     unsetenv(name.c_str());
 }
 
+bool processIsAlive(int pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
 namespace {
-void (*gInterruptHandler)() = nullptr;
-void onSignal(int) {
-  if (gInterruptHandler) gInterruptHandler();
+
+// The signal handler only writes the signal's number into a pipe (a write
+// is safe in a handler); a thread of its own reads it and does the rest in
+// an ordinary context, whatever the other threads are blocked in.
+int gSignalPipe[2] = {-1, -1};
+
+void onSignal(int signal) {
+  const int saved = errno;
+  const unsigned char number = static_cast<unsigned char>(signal);
+  if (::write(gSignalPipe[1], &number, 1) < 0) {
+  }
+  errno = saved;
 }
+
 }  // namespace
 
-void onInterrupt(void (*handler)()) {
-  gInterruptHandler = handler;
+void onInterrupt(void (*handler)(int exitStatus)) {
+  if (gSignalPipe[0] < 0 && pipe2(gSignalPipe, O_CLOEXEC) != 0) return;
+  // A handler of our own also replaces the SIG_IGN that a shell gives the
+  // programs it starts in the background.
   struct sigaction action {};
   action.sa_handler = onSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  std::thread([handler] {
+    for (;;) {
+      unsigned char signal = 0;
+      const ssize_t n = read(gSignalPipe[0], &signal, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n != 1) return;
+      handler(signal == SIGINT ? kInterruptedStatus : kTerminatedStatus);
+      endChildren();
+    }
+  }).detach();
 }
 
 }  // namespace platform
