@@ -14,6 +14,33 @@ namespace {
 
 constexpr char kDefaultExtensions[] = ".COM;.EXE;.BAT;.CMD";
 
+// The children that are running, so that an interruption can end those
+// that outlive its grace period; a handle is listed until it is closed.
+std::mutex gChildrenLock;
+std::vector<HANDLE> gChildren;
+
+void listChild(HANDLE process) {
+  std::lock_guard<std::mutex> lock(gChildrenLock);
+  gChildren.push_back(process);
+}
+
+void unlistChild(HANDLE process) {
+  std::lock_guard<std::mutex> lock(gChildrenLock);
+  gChildren.erase(std::remove(gChildren.begin(), gChildren.end(), process), gChildren.end());
+}
+
+// How many listed children are still running; with `terminate`, ends them.
+int runningChildren(bool terminate) {
+  std::lock_guard<std::mutex> lock(gChildrenLock);
+  int running = 0;
+  for (HANDLE process : gChildren) {
+    if (WaitForSingleObject(process, 0) != WAIT_TIMEOUT) continue;
+    ++running;
+    if (terminate) TerminateProcess(process, 1);
+  }
+  return running;
+}
+
 std::string environmentVariable(const char* name) {
   const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
   if (size == 0) return {};
@@ -165,33 +192,6 @@ bool spawn(const std::string& program, const std::vector<std::string>& args, con
   *process = info.hProcess;
   listChild(info.hProcess);
   return true;
-}
-
-// The children that are running, so that an interruption can end those
-// that outlive its grace period; a handle is listed until it is closed.
-std::mutex gChildrenLock;
-std::vector<HANDLE> gChildren;
-
-void listChild(HANDLE process) {
-  std::lock_guard<std::mutex> lock(gChildrenLock);
-  gChildren.push_back(process);
-}
-
-void unlistChild(HANDLE process) {
-  std::lock_guard<std::mutex> lock(gChildrenLock);
-  gChildren.erase(std::remove(gChildren.begin(), gChildren.end(), process), gChildren.end());
-}
-
-// How many listed children are still running; with `terminate`, ends them.
-int runningChildren(bool terminate) {
-  std::lock_guard<std::mutex> lock(gChildrenLock);
-  int running = 0;
-  for (HANDLE process : gChildren) {
-    if (WaitForSingleObject(process, 0) != WAIT_TIMEOUT) continue;
-    ++running;
-    if (terminate) TerminateProcess(process, 1);
-  }
-  return running;
 }
 
 // Waits for the end; true on exit status 0.
