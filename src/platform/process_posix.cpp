@@ -9,15 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/process_children.h"
 
 extern char** environ;
 
@@ -47,22 +46,8 @@ bool describeEnd(const std::string& name, int raw, std::string* error, int* stat
   return false;
 }
 
-// The children that are running, so that an interruption can end them. A
-// child is listed from its start until it has ended and is about to be
-// reaped: until then its pid (and group) cannot be reused, so a signal
-// sent under the lock never reaches a stranger.
-std::mutex gChildrenLock;
-std::vector<pid_t> gChildren;
-
-void listChild(pid_t pid) {
-  std::lock_guard<std::mutex> lock(gChildrenLock);
-  gChildren.push_back(pid);
-}
-
-void unlistChild(pid_t pid) {
-  std::lock_guard<std::mutex> lock(gChildrenLock);
-  gChildren.erase(std::remove(gChildren.begin(), gChildren.end(), pid), gChildren.end());
-}
+// The children that are running, so that an interruption can end them.
+ChildList<pid_t> gChildren;
 
 // Whether the child has ended, without reaping it.
 bool hasEnded(pid_t pid) {
@@ -71,16 +56,12 @@ bool hasEnded(pid_t pid) {
   return info.si_pid == pid;
 }
 
-// Signals every listed child's process group; returns how many are still running.
+// Signals every running child's process group (0: none); returns how many
+// are still running.
 int signalChildren(int signal) {
-  std::lock_guard<std::mutex> lock(gChildrenLock);
-  int running = 0;
-  for (pid_t pid : gChildren) {
-    if (hasEnded(pid)) continue;
-    ++running;
+  return gChildren.forRunning(hasEnded, [signal](pid_t pid) {
     if (signal) kill(-pid, signal);
-  }
-  return running;
+  });
 }
 
 // Asks the children to terminate, then kills those still running after the
@@ -101,7 +82,7 @@ bool waitFor(pid_t pid, int* raw, const std::string& name, std::string* error) {
   siginfo_t info{};
   while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
   }
-  unlistChild(pid);
+  gChildren.remove(pid);
   while (waitpid(pid, raw, 0) < 0) {
     if (errno != EINTR) {
       *error = "lost " + name + ": " + std::strerror(errno);
@@ -168,7 +149,7 @@ bool spawn(const std::string& program, const std::vector<std::string>& args, con
     *error = "cannot run " + program + ": " + std::strerror(result);
     return false;
   }
-  listChild(*pid);
+  gChildren.add(*pid);
   return true;
 }
 

@@ -4,10 +4,8 @@
 #include <windows.h>
 #include <io.h>  // _commit, the C runtime's fsync
 
-#include <algorithm>
-#include <mutex>
-
 #include "platform/process.h"
+#include "platform/process_children.h"
 
 namespace platform {
 namespace {
@@ -15,30 +13,16 @@ namespace {
 constexpr char kDefaultExtensions[] = ".COM;.EXE;.BAT;.CMD";
 
 // The children that are running, so that an interruption can end those
-// that outlive its grace period; a handle is listed until it is closed.
-std::mutex gChildrenLock;
-std::vector<HANDLE> gChildren;
+// that outlive its grace period.
+ChildList<HANDLE> gChildren;
 
-void listChild(HANDLE process) {
-  std::lock_guard<std::mutex> lock(gChildrenLock);
-  gChildren.push_back(process);
-}
+bool hasEnded(HANDLE process) { return WaitForSingleObject(process, 0) != WAIT_TIMEOUT; }
 
-void unlistChild(HANDLE process) {
-  std::lock_guard<std::mutex> lock(gChildrenLock);
-  gChildren.erase(std::remove(gChildren.begin(), gChildren.end(), process), gChildren.end());
-}
-
-// How many listed children are still running; with `terminate`, ends them.
+// How many children are still running; with `terminate`, ends them.
 int runningChildren(bool terminate) {
-  std::lock_guard<std::mutex> lock(gChildrenLock);
-  int running = 0;
-  for (HANDLE process : gChildren) {
-    if (WaitForSingleObject(process, 0) != WAIT_TIMEOUT) continue;
-    ++running;
+  return gChildren.forRunning(hasEnded, [terminate](HANDLE process) {
     if (terminate) TerminateProcess(process, 1);
-  }
-  return running;
+  });
 }
 
 std::string environmentVariable(const char* name) {
@@ -190,14 +174,14 @@ bool spawn(const std::string& program, const std::vector<std::string>& args, con
   }
   CloseHandle(info.hThread);
   *process = info.hProcess;
-  listChild(info.hProcess);
+  gChildren.add(info.hProcess);
   return true;
 }
 
 // Waits for the end; true on exit status 0.
 bool waitFor(HANDLE process, const std::string& name, std::string* error, int* status) {
   WaitForSingleObject(process, INFINITE);
-  unlistChild(process);
+  gChildren.remove(process);
   DWORD code = 1;
   const BOOL known = GetExitCodeProcess(process, &code);
   CloseHandle(process);
@@ -269,7 +253,7 @@ ChildProcess::~ChildProcess() {
     HANDLE process = handleOf(process_);
     if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
     WaitForSingleObject(process, INFINITE);
-    unlistChild(process);
+    gChildren.remove(process);
     CloseHandle(process);
   }
 }

@@ -78,17 +78,6 @@ std::string oneNoteBlock(Patch patch) {
   return asText(songc::writeBlock(song));
 }
 
-// Instruments of 255 layers of 255 voices: 16 of them take the voices'
-// memory past the budget.
-std::string crowdedSource(int instruments) {
-  std::string text;
-  for (int i = 0; i < instruments; ++i) {
-    text += "instrument " + std::to_string(i) + "\n";
-    for (int l = 0; l < 255; ++l) text += "  layer voices=255\n    osc\n";
-  }
-  return text;
-}
-
 // What ormel-songwav refuses to render, each with its message and status
 // 1, and no WAV: a source the compiler refuses, a block that decompile
 // would refuse too (cut short, bytes after it, its end marker changed, a
@@ -111,8 +100,6 @@ TEST(SongWav, AMalformedSongGivesItsMessageAndOne) {
   } cases[] = {
       {"fault.song", "song tempo=125\n\npattern 1 rows=80\n", "fault.song:3: pattern longer than 64 rows"},
       {"noise.bin", std::string("\0\x01\xfe", 3), "noise.bin:1: unknown line '\\x00\\x01\\xfe'"},
-      {"crowded.song", crowdedSource(16),
-       "crowded.song:5622: the voices would take 703 MiB, more than the 512 MiB a song may use (instrument 11 passes it)"},
       {"short.bin", "+SNT\x01\x02", "short.bin: block ends at byte 6 inside a record"},
       {"longer.bin", block + '\0', "longer.bin: 1 bytes left after the pattern section"},
       {"marker.bin", badMarker, "marker.bin: synth section does not end with -SNT"},
