@@ -64,18 +64,22 @@ int signalChildren(int signal) {
   });
 }
 
-// Asks the children to terminate, then kills those still running after the
-// grace period.
-void endChildren() {
+// Sends SIGTERM through `signal`, then SIGKILL when some are still running
+// after the grace period. `signal(n)` signals what is still running (n 0:
+// nothing) and returns how much that is.
+template <typename Signal>
+void terminateThenKill(Signal signal) {
   constexpr auto kPoll = std::chrono::milliseconds(10);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildGraceMilliseconds);
-  if (signalChildren(SIGTERM) == 0) return;
+  if (signal(SIGTERM) == 0) return;
   while (std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(kPoll);
-    if (signalChildren(0) == 0) return;
+    if (signal(0) == 0) return;
   }
-  signalChildren(SIGKILL);
+  signal(SIGKILL);
 }
+
+void endChildren() { terminateThenKill(signalChildren); }
 
 // Waits for the child's end, then reaps it.
 bool waitFor(pid_t pid, int* raw, const std::string& name, std::string* error) {
@@ -95,11 +99,11 @@ bool waitFor(pid_t pid, int* raw, const std::string& name, std::string* error) {
 // A child given up half-way: asked to terminate, killed after the grace
 // period, reaped.
 void endChild(pid_t pid) {
-  kill(-pid, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildGraceMilliseconds);
-  while (!hasEnded(pid) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (!hasEnded(pid)) kill(-pid, SIGKILL);
+  terminateThenKill([pid](int signal) {
+    if (hasEnded(pid)) return 0;
+    if (signal) kill(-pid, signal);
+    return 1;
+  });
   int raw = 0;
   std::string ignored;
   waitFor(pid, &raw, "", &ignored);
