@@ -8,7 +8,7 @@
 #      every effect compared with the system GL's frames;
 #   4. the song loader and the song compiler fuzzed side by side, then the
 #      streaming thread under ThreadSanitizer;
-#   5. the browser build in build-web/, tested in headless Chromium;
+#   5. the browser build in build-web/, tested in Chromium, Firefox and WebKit;
 #   6. the Windows cross build in build-windows/, tested under wine
 #      (ORMEL_SKIP_WINDOWS=1 leaves it out).
 # Without a display it runs an X server of its own for the tests. The last
@@ -71,15 +71,14 @@ done
 echo "Streaming under ThreadSanitizer"
 MUSIC_TSAN_DIR=build/tsan tests/music/tsan/run_tsan.sh || status=1
 
-# The browser build in headless Chromium, compared with the desktop tools
-# of build/ (the runner prints its own closing "web:" line).
+# The browser build in Chromium, Firefox and WebKit, compared with the
+# desktop tools of build/ (run_web_engines prints one closing "web:" line).
 echo "Browser tests"
 web_status=0
 rm -f build/web.log
 build_web >build/web-build.log 2>&1 || { tail -n 40 build/web-build.log; web_status=1; }
 if [ "$web_status" -eq 0 ]; then
-  ensure_playwright
-  node tests/web/web_tests.js build-web/site build/bin build/web-tests 2>&1 | tee build/web.log || web_status=1
+  run_web_engines build-web/site build/bin build/web-tests 2>&1 | tee build/web.log || web_status=1
 fi
 [ "$web_status" -eq 0 ] || status=1
 
@@ -112,7 +111,7 @@ for log in $logs; do
 done
 # The browser runner counts its own cases.
 if [ -f build/web.log ]; then
-  read -r wp wf <<<"$(sed -n 's/^web: \([0-9]*\) passed, \([0-9]*\) failed$/\1 \2/p' build/web.log | tail -n 1)" || true
+  read -r wp wf <<<"$(sed -n 's/^web: \([0-9]*\) passed, \([0-9]*\) failed\(, [0-9]* skipped\)\?$/\1 \2/p' build/web.log | tail -n 1)" || true
   passed=$((passed + ${wp:-0})); failed=$((failed + ${wf:-0}))
 fi
 [ "$status" -eq 0 ] || [ "$failed" -gt 0 ] || failed=1

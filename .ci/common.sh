@@ -29,7 +29,7 @@ ensure_packages() {
   sh -c "$command"
 }
 
-# npm for the browser tests' playwright-core. Debian's npm package; a node
+# npm for the browser tests' node modules. Debian's npm package; a node
 # that brings its own npm (NodeSource's, which conflicts with Debian's npm)
 # needs nothing more.
 ensure_npm() {
@@ -54,15 +54,54 @@ build_web() {
   cmake --build build-web -j "$(nproc)"
 }
 
-# playwright-core at the version of tests/web/package-lock.json, in
-# tests/web/node_modules (nothing global).
-ensure_playwright() {
-  local wanted
-  wanted=$(sed -n 's/.*"playwright-core": "\(.*\)".*/\1/p' tests/web/package.json)
-  if ! grep -qs "\"version\": \"$wanted\"" tests/web/node_modules/playwright-core/package.json; then
-    ensure_npm
-    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-  fi
+# The browser tests' node modules (playwright-core, puppeteer-core) at the
+# versions of tests/web/package-lock.json, in tests/web/node_modules
+# (nothing global; neither downloads a browser).
+ensure_web_modules() {
+  local name version
+  while read -r name version; do
+    if ! grep -qs "\"version\": \"$version\"" "tests/web/node_modules/$name/package.json"; then
+      ensure_npm
+      (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+      return
+    fi
+  done < <(sed -n 's/^ *"\([a-z@/-]*\)": "\([0-9.]*\)",\?$/\1 \2/p' tests/web/package.json)
+}
+
+# run_web_engines SITE-DIR DESKTOP-BIN-DIR WORK-DIR: the browser cases in
+# Chromium, Firefox and WebKit, side by side (each engine has its own
+# server, sound server, display and WORK-DIR/ENGINE), then each engine's
+# log with its wall time, and one closing "web: N passed, M failed" line
+# (", K skipped" when cases were skipped) for the three. Status 1 when any
+# case failed. ORMEL_WEB_ENGINES="chromium webkit" picks engines.
+run_web_engines() {
+  local site=$1 bin=$2 work=$3 engine status=0 passed=0 failed=0 skipped=0 p f k
+  local engines=${ORMEL_WEB_ENGINES:-chromium firefox webkit}
+  local -A pids
+  ensure_packages .ci/packages-web-engines.txt
+  ensure_web_modules
+  mkdir -p "$work"
+  for engine in $engines; do
+    (
+      SECONDS=0
+      node tests/web/web_tests.js "$site" "$bin" "$work/$engine" --browser "$engine" >"$work/$engine.log" 2>&1
+      code=$?
+      echo "$SECONDS" >"$work/$engine.seconds"
+      exit "$code"
+    ) &
+    pids[$engine]=$!
+  done
+  for engine in $engines; do
+    wait "${pids[$engine]}" || status=1
+    read -r p f k <<<"$(sed -n 's/^web: \([0-9]*\) passed, \([0-9]*\) failed\(, \([0-9]*\) skipped\)\?$/\1 \2 \4/p' \
+      "$work/$engine.log" | tail -n 1)" || true
+    passed=$((passed + ${p:-0})) failed=$((failed + ${f:-1})) skipped=$((skipped + ${k:-0}))
+    echo "== $engine ($(cat "$work/$engine.seconds") s)"
+    cat "$work/$engine.log"
+  done
+  [ "$status" -eq 0 ] || [ "$failed" -gt 0 ] || failed=1
+  echo "web: $passed passed, $failed failed$([ "$skipped" -eq 0 ] || echo ", $skipped skipped")"
+  return "$status"
 }
 
 # build DIR [CMAKE-ARGS...]: configures and builds every target into DIR.

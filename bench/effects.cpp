@@ -6,7 +6,7 @@
 // drawing after the first 20 frames (in which the driver compiles its
 // shader variants). The rasteriser is then let finish outside the timed
 // part.
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,8 +20,8 @@
 #include "effects/past_memories_effect.h"
 #include "effects/shade_cluster_effect.h"
 #include "engine/random_stream.h"
-#include "platform/virtual_backend.h"
-#include "platform/window.h"
+#include "platform/virtual/virtual_backend.h"
+#include "platform/api/window.h"
 
 namespace {
 

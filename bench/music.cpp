@@ -20,7 +20,7 @@
 #include "embedded_song.h"
 #include "music/song_renderer.h"
 #include "music/voice_lanes.h"
-#include "platform/debug_output.h"
+#include "platform/api/debug_output.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 // The show runs once per process, and other areas build effects of their
 // own in this one, so the area runs the show in a fresh copy of the
 // benchmark, marked by an environment variable.
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <algorithm>
 #include <chrono>

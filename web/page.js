@@ -16,7 +16,11 @@
   const params = new URLSearchParams(location.search);
   const canvasSize = { width: 640, height: 480 };
   const frameSlack = 1e-6;
-  const audioStartMilliseconds = 1500;
+  // How long a new AudioContext may take to start running before the show
+  // goes on silently: Firefox over PulseAudio has been measured to take up
+  // to 2 s, most often for a context made soon after another one closed
+  // ("play again").
+  const audioStartMilliseconds = 5000;
 
   const screen = document.getElementById('screen');
   const overlay = document.getElementById('overlay');

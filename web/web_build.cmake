@@ -15,7 +15,7 @@ endforeach()
 set(ORMEL_HOST_SONGC ${ORMEL_HOST_BIN}/ormel-songc CACHE FILEPATH "ormel-songc built for the build machine" FORCE)
 
 # The toolchain's C++ library lacks a few C++20 names; every file gets them.
-add_compile_options(-include ${CMAKE_SOURCE_DIR}/src/platform/web_std_compat.h)
+add_compile_options(-include ${CMAKE_SOURCE_DIR}/src/platform/web/web_std_compat.h)
 
 # Every GL call goes through the project's fixed-function layer over WebGL.
 set(ORMEL_GL_LAYER ON CACHE BOOL "Draw through the fixed-function layer over GLES 2 / WebGL" FORCE)

@@ -3,12 +3,12 @@
 // the virtual backend, 640 x 480) and then only clears and swaps, so that
 // ormel-bench can set the show's memory and start-up against it. Prints
 // "name value unit" lines like every area of ormel-bench.
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <cstdio>
 
 #include "bench_clock.h"
-#include "platform/virtual_backend.h"
+#include "platform/virtual/virtual_backend.h"
 #include "shell/window_framework.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "effects/caption_fader.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 namespace {
 constexpr float kDefaultHold = 1.0f;

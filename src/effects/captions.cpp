@@ -4,7 +4,7 @@
 #include "effects/text3d.h"
 
 #include "engine/portable_math.h"
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <cmath>
 

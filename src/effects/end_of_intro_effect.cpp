@@ -2,7 +2,7 @@
 // sky and the sprite ring of the closing scene.
 #include "effects/end_of_intro_effect.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <cmath>
 

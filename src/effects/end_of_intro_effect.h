@@ -33,7 +33,7 @@
 // projection (80 degrees, 1 to 1000) beforehand.
 #pragma once
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include "effects/effect.h"
 #include "engine/vec_math.h"

@@ -7,7 +7,7 @@
 //     addChild<zarnSceneMeshDisplay>(*ground);
 #pragma once
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <utility>
 

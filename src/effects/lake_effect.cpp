@@ -2,7 +2,7 @@
 // the credits.
 #include "effects/lake_effect.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <cmath>
 

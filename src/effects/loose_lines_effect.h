@@ -10,7 +10,7 @@
 //     gLooseLinesEffect.render(time, delta);     // camera at (0, 0, 1)
 #pragma once
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include "effects/effect.h"
 #include "engine/vec_math.h"

@@ -1,6 +1,6 @@
 #include "effects/motions_effect.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <cmath>
 

@@ -13,7 +13,7 @@
 //     gMotionsEffect.growth += delta;
 #pragma once
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include "effects/effect.h"
 

@@ -5,7 +5,7 @@
 #include "scene/render_helpers.h"
 #include "texture/texture_handles.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <cmath>
 #include <initializer_list>

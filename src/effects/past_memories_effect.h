@@ -11,7 +11,7 @@
 //     gPastMemoriesEffect.render(time, delta);   // orbit camera already set
 #pragma once
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <vector>
 

@@ -12,7 +12,7 @@
 //     if (gShadeClusterEffect.density > 2.0f) gShadeClusterEffect.reset();
 #pragma once
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include "effects/caption_fader.h"
 #include "effects/effect.h"

@@ -1,9 +1,9 @@
 #include "effects/text3d.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
-#include "platform/outline_font.h"
-#include "platform/window.h"
+#include "platform/api/outline_font.h"
+#include "platform/api/window.h"
 
 #include <cstring>
 

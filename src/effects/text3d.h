@@ -15,7 +15,7 @@
 // nothing.
 #pragma once
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 // The view that captions, credits and greetings are laid out in: a 60
 // degree perspective from 1 to 100 at the window's shape, with identity

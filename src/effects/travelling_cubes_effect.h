@@ -17,7 +17,7 @@
 // depend on absolute time, not on how long the effect has been shown.
 #pragma once
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include "effects/effect.h"
 #include "scene/scene.h"

@@ -2,7 +2,7 @@
 // traversal of zarnBase.
 #include "engine/node.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <cstring>
 

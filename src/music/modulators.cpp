@@ -4,7 +4,7 @@
 
 #include "engine/portable_math.h"
 #include "music/synth_stream.h"
-#include "platform/runtime_rand.h"
+#include "platform/api/runtime_rand.h"
 
 namespace {
 // 1/255 and 1/65535 as the synthesizer multiplies by them.

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/message_box.h"
+#include "platform/api/message_box.h"
 
 namespace {
 std::atomic<MusicMessageSink> gSink{nullptr};

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "music/song_loader.h"
-#include "platform/runtime_rand.h"
-#include "platform/thread.h"
+#include "platform/api/runtime_rand.h"
+#include "platform/api/thread.h"
 
 namespace {
 constexpr std::chrono::milliseconds kStartWait{100};
@@ -27,7 +27,9 @@ void MusicPlayer::loadBlock(const std::uint8_t* block, std::size_t size) {
 }
 
 void MusicPlayer::finishCreate(bool preRender) {
-  if (preRender) streamer_->preRender(*song_, 0, kPreRenderEndOrder, true, kPreRenderMaxBlocks);
+  if (!preRender) return;
+  auto window = platform::ProgressWindow::open("PRGESS", "Progress", 300, 50);
+  streamer_->preRender(*song_, 0, kPreRenderEndOrder, window.get(), kPreRenderMaxBlocks);
 }
 
 std::unique_ptr<MusicPlayer> MusicPlayer::create(const std::uint8_t* block, std::size_t size, void* window,

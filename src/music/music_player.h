@@ -21,14 +21,14 @@
 #include "music/song.h"
 #include "music/sound_streamer.h"
 #include "music/synth.h"
-#include "platform/sound_device.h"
+#include "platform/api/sound_device.h"
 
 class MusicPlayer {
  public:
   static constexpr std::uint32_t kPreRenderEndOrder = 22;
   static constexpr std::uint32_t kPreRenderMaxBlocks = 16384;
 
-  // The window is not needed by the platform's sound output; it may be null.
+  // The sound output is opened for the window, which may be null.
   static std::unique_ptr<MusicPlayer> create(const std::uint8_t* block, std::size_t size, void* window,
                                              bool preRender);
   // The same over a given sound device (tests, capture tools).

@@ -9,7 +9,7 @@
 #include "music/pcm.h"
 #include "music/song.h"
 #include "music/synth.h"
-#include "platform/progress_window.h"
+#include "platform/virtual/virtual_sound_device.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ double steadySeconds() {
 
 }  // namespace
 
-std::unique_ptr<SoundStreamer> SoundStreamer::create(void* /*window*/, Synth& synth) {
+std::unique_ptr<SoundStreamer> SoundStreamer::create(void* window, Synth& synth) {
   std::unique_ptr<platform::SoundDevice> device;
-  switch (platform::openSoundDevice(kBufferBytes, &device)) {
+  switch (platform::openSoundDevice(kBufferBytes, window, &device)) {
     case platform::SoundOpenResult::NoDevice:
       showMusicMessage("Could not create dx8 object", "Error!");
       break;
@@ -176,10 +176,8 @@ std::int16_t* SoundStreamer::storedBlock(std::uint32_t index) {
   return chunks_[index / kBlocksPerChunk].data() + (index % kBlocksPerChunk) * blockSamples;
 }
 
-void SoundStreamer::preRender(const Song& song, std::uint32_t startOrder, std::uint32_t endOrder, bool showWindow,
-                              std::uint32_t maxBlocks) {
-  std::unique_ptr<platform::ProgressWindow> window;
-  if (showWindow) window = platform::ProgressWindow::open("PRGESS", "Progress", 300, 50);
+void SoundStreamer::preRender(const Song& song, std::uint32_t startOrder, std::uint32_t endOrder,
+                              platform::ProgressWindow* window, std::uint32_t maxBlocks) {
   chunks_.clear();
   blockCount_ = 0;
   sequencer_.setTempo(song.tempo);
@@ -210,6 +208,5 @@ void SoundStreamer::preRender(const Song& song, std::uint32_t startOrder, std::u
     }
     if (window) window->pumpMessages();
   }
-  window.reset();
   preRendered_ = true;
 }

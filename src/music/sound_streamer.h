@@ -14,7 +14,8 @@
 // of ticks rendered less the lead, the tick the listener hears now.
 //
 // Alternatively `preRender` renders a range of order steps into memory
-// first (with a progress window) and playback copies the stored blocks.
+// first (showing its progress on a window the caller gives, if any) and
+// playback copies the stored blocks.
 //
 // Without a sound device the streamer plays into a silent device whose
 // cursor moves with the clock, so the show still follows the music.
@@ -27,8 +28,9 @@
 #include <vector>
 
 #include "music/sequencer.h"
-#include "platform/sound_device.h"
-#include "platform/thread.h"
+#include "platform/api/progress_window.h"
+#include "platform/api/sound_device.h"
+#include "platform/api/thread.h"
 
 class Synth;
 struct Song;
@@ -47,8 +49,8 @@ class SoundStreamer {
   // preRender updates the progress title every this many blocks.
   static constexpr int kProgressInterval = 70;
 
-  // Opens the sound device, showing its failure messages; the window is
-  // not needed by the platform's sound output and may be null.
+  // Opens the sound device for the show's window (which may be null; see
+  // platform::openSoundDevice), showing its failure messages.
   static std::unique_ptr<SoundStreamer> create(void* window, Synth& synth);
   SoundStreamer(Synth& synth, std::unique_ptr<platform::SoundDevice> device);
   ~SoundStreamer();
@@ -58,7 +60,7 @@ class SoundStreamer {
   // caller instead of the thread.
   void play(const Song& song, std::uint32_t startOrder, Streaming streaming = Streaming::Thread);
   void stop();
-  void preRender(const Song& song, std::uint32_t startOrder, std::uint32_t endOrder, bool showWindow,
+  void preRender(const Song& song, std::uint32_t startOrder, std::uint32_t endOrder, platform::ProgressWindow* window,
                  std::uint32_t maxBlocks);
   void servicePass();
   void setLatency(int milliseconds);

@@ -6,7 +6,7 @@
 
 #include "music/music_messages.h"
 #include "music/synth_stream.h"
-#include "platform/debug_output.h"
+#include "platform/api/debug_output.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "scene/extensions.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <cstdlib>
 
-#include "platform/message_box.h"
-#include "platform/window.h"
+#include "platform/api/message_box.h"
+#include "platform/api/window.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 //     multiTexCoord(GL_TEXTURE0_ARB + 1, s, t);  // inside glBegin/glEnd
 #pragma once
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 void loadExtensions();
 // Selects the active texture unit through the looked-up entry point.

@@ -1,7 +1,7 @@
 // material.cpp: lighting, blending, culling and the texture set-ups.
 #include "scene/material.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <cmath>
 

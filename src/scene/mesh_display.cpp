@@ -1,7 +1,7 @@
 // mesh_display.cpp: immediate-mode drawing of a mesh operator's mesh.
 #include "scene/mesh_display.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include "mesh/mesh.h"
 

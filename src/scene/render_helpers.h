@@ -8,7 +8,7 @@
 //     copyToTexture(&renderTarget, 256, 256);  // then the frame starts over
 #pragma once
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 struct Vec3;
 

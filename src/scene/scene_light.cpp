@@ -1,7 +1,7 @@
 // scene_light.cpp: the light node.
 #include "scene/scene_light.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include "engine/node_arena.h"
 #include "engine/variable.h"

@@ -1,7 +1,7 @@
 // scene_transform.cpp: modelview and texture-matrix transforms.
 #include "scene/scene_transform.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include "engine/node_arena.h"
 #include "engine/variable.h"

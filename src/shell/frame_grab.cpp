@@ -1,11 +1,11 @@
 #include "shell/frame_grab.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/virtual_backend.h"
+#include "platform/virtual/virtual_backend.h"
 #include "shell/main_loop.h"
 
 namespace {

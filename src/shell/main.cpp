@@ -1,5 +1,5 @@
 // The demo: no arguments, no files, no settings; the whole show is built in.
-#include "platform/frame_loop.h"
+#include "platform/api/frame_loop.h"
 #include "shell/main_loop.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/main_loop.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,7 +23,7 @@
 #include "engine/vec_math.h"
 #include "mesh/mesh.h"
 #include "music/music_player.h"
-#include "platform/heap.h"
+#include "platform/api/heap.h"
 #include "scene/extensions.h"
 #include "scene/render_helpers.h"
 #include "shell/window_framework.h"

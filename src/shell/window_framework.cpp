@@ -1,15 +1,15 @@
 #include "shell/window_framework.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/clock.h"
-#include "platform/input.h"
-#include "platform/message_box.h"
-#include "platform/window.h"
+#include "platform/api/clock.h"
+#include "platform/api/input.h"
+#include "platform/api/message_box.h"
+#include "platform/api/window.h"
 
 namespace {
 

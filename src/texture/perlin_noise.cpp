@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/runtime_rand.h"
+#include "platform/api/runtime_rand.h"
 
 namespace {
 

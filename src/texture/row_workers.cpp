@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/thread.h"
+#include "platform/api/thread.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // back buffer into; entries 1..12 are the library textures in this order.
 #pragma once
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 enum TextureHandleIndex {
   kRenderTarget = 0,

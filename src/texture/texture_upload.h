@@ -13,7 +13,7 @@
 // texture bound.
 #pragma once
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include "engine/node.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/api/process.h"
 #include "tools/run_tool.h"
 
 namespace fs = std::filesystem;

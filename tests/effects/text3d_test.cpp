@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "effects/font_context.h"
-#include "platform/outline_font.h"
+#include "platform/api/outline_font.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound_device.h"
-#include "platform/thread.h"
+#include "platform/virtual/virtual_sound_device.h"
+#include "platform/api/thread.h"
 
 namespace {
 

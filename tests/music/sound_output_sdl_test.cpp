@@ -10,8 +10,8 @@
 #include "music/music_messages.h"
 #include "music/sound_streamer.h"
 #include "music/synth.h"
-#include "platform/sound_device.h"
-#include "platform/thread.h"
+#include "platform/virtual/virtual_sound_device.h"
+#include "platform/api/thread.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void recordMessage(const char* text, const char* caption) {
 TEST(SdlSoundDeviceTest, PlaysTheRingThroughSdl) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);  // tests need no speakers
   std::unique_ptr<platform::SoundDevice> dev;
-  ASSERT_EQ(platform::openSoundDevice(352800, &dev), platform::SoundOpenResult::Ok);
+  ASSERT_EQ(platform::openSoundDevice(352800, nullptr, &dev), platform::SoundOpenResult::Ok);
   EXPECT_EQ(dev->bufferSize(), 352800u);
   platform::SoundLock lock;
   ASSERT_TRUE(dev->lock(352000, 1600, &lock));

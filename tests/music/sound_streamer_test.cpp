@@ -16,6 +16,7 @@
 #include "music/sound_streamer.h"
 #include "music/synth.h"
 #include "music/test_songs.h"
+#include "platform/virtual/virtual_sound_device.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST_F(SoundStreamerTest, SlowAndFastSongsAreHeardExactlyAsRenderedOffline) {
 TEST_F(SoundStreamerTest, PreRenderedPlaybackMatchesAndEndsInSilence) {
   const std::vector<std::uint8_t> block = plainTestSong(125);
   open(block);
-  streamer->preRender(*song, 0, 2, false, 16384);
+  streamer->preRender(*song, 0, 2, nullptr, 16384);
   ASSERT_EQ(streamer->preRenderedBlocks(), 257u);
   streamer->play(*song, 0, SoundStreamer::Streaming::Manual);
   for (int i = 0; i < 300; ++i) {
@@ -196,7 +197,7 @@ TEST_F(SoundStreamerTest, StopFreezesThePosition) {
 
 TEST_F(SoundStreamerTest, PreRenderStoresTheRangeAndPlaysIt) {
   open(plainTestSong(125));
-  streamer->preRender(*song, 0, 22, false, 16384);
+  streamer->preRender(*song, 0, 22, nullptr, 16384);
   EXPECT_EQ(streamer->preRenderedBlocks(), 5377u);
   EXPECT_STREQ(streamer->progressTitle(), "Precalcing music... 98% done");
   EXPECT_TRUE(gMessages.empty());
@@ -212,7 +213,7 @@ TEST_F(SoundStreamerTest, PreRenderStoresTheRangeAndPlaysIt) {
 
 TEST_F(SoundStreamerTest, PreRenderStopsWhenTheStoreIsFull) {
   open(plainTestSong(125));
-  streamer->preRender(*song, 0, 22, false, 10);
+  streamer->preRender(*song, 0, 22, nullptr, 10);
   EXPECT_EQ(streamer->preRenderedBlocks(), 10u);
   EXPECT_EQ(gMessages, std::vector<std::string>{"Mes!|\xC3\x96ka maxframes i precalc din fjant"});
 }

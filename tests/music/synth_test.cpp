@@ -9,7 +9,7 @@
 #include "music/song_block_builder.h"
 #include "music/song_loader.h"
 #include "music/synth.h"
-#include "platform/debug_output.h"
+#include "platform/api/debug_output.h"
 
 namespace {
 

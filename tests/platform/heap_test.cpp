@@ -4,7 +4,7 @@
 // larger blocks stay apart; and free heap pages go back to the system on
 // request. The sanitizers' allocators replace the runtime's, so there the
 // cases are skipped.
-#include "platform/heap.h"
+#include "platform/api/heap.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // em units with the advances of the face the show was designed with,
 // filled letters inside their black boxes, and lists that leave the
 // modelview where they found it.
-#include "platform/outline_font.h"
+#include "platform/api/outline_font.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // draw, and survive back-face culling as the lists do.
 #include <gtest/gtest.h>
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 #include <cstring>
 #include <vector>
 
-#include "platform/outline_font.h"
+#include "platform/api/outline_font.h"
 #include "support/gl_context.h"
 
 namespace {

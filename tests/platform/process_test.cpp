@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/api/process.h"
 
 namespace {
 

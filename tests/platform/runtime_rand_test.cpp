@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/runtime_rand.h"
+#include "platform/api/runtime_rand.h"
 
 namespace {
 

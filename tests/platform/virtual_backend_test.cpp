@@ -1,6 +1,6 @@
 // The virtual backend is the ground truth for every shell and capture test:
 // its clock, key script and message boxes must behave exactly as described.
-#include "platform/virtual_backend.h"
+#include "platform/virtual/virtual_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +96,34 @@ TEST(VirtualBackendSteps, InjectedFailuresStopOpeningButClosingStillReleases) {
                             platform::WindowStep::CreateGlContext,
                             platform::WindowStep::DestroyWindow,
                             platform::WindowStep::UnregisterClass}));
+}
+
+// Any backend can stand behind the virtual one (the page's does in a
+// scripted browser run): the window is the wrapped backend's, at the size
+// the script asks for, while clock and boxes stay the script's.
+TEST(VirtualBackendWrapping, OpensTheGivenBackendsWindowAndKeepsClockAndBoxes) {
+  std::unique_ptr<platform::Backend> inner = platform::makeNativeBackend(platform::BackendOptions{.hidden = true});
+  platform::VirtualBackend vb(*inner);
+  vb.setFrameRate(50);
+  vb.setWindowSize(320, 200);
+  ASSERT_TRUE(vb.registerWindowClass());
+  ASSERT_TRUE(vb.createWindow(platform::WindowDesc{"wrapped", 640, 480, false, {}}));
+  EXPECT_NE(inner->nativeWindow(), nullptr);
+  EXPECT_EQ(vb.nativeWindow(), inner->nativeWindow());
+  int width = 0, height = 0;
+  inner->getClientSize(&width, &height);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 200);
+
+  vb.swapBuffers();
+  EXPECT_DOUBLE_EQ(vb.clockSeconds(), 0.02);
+  EXPECT_EQ(vb.showMessageBox("asked", "box", platform::MessageButtons::YesNo, platform::MessageIcon::None),
+            platform::MessageAnswer::Yes);
+  EXPECT_EQ(vb.messageBoxes().size(), 1u);
+
+  EXPECT_TRUE(vb.destroyWindow());
+  EXPECT_EQ(inner->nativeWindow(), nullptr);
+  EXPECT_TRUE(vb.unregisterWindowClass());
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 // The demo's window must be one a viewer can see: when no window system
 // answers, SDL falls back on a driver without a screen by itself, and the
 // desktop backend then refuses to register its window class. Hidden
-// windows (the virtual backend) and an explicit choice of driver through
-// the environment still get one. A display that does not answer (as an X
-// server at its client limit refuses one more) is named as the reason on
-// standard error. Each case starts SDL afresh in a child process.
+// windows (the backend behind the virtual one) and an explicit choice of
+// driver through the environment still get one. A display that does not
+// answer (as an X server at its client limit refuses one more) is named
+// as the reason on standard error. Each case starts SDL afresh in a child
+// process.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "platform/virtual_backend.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ enum class Driver { OwnFallback, AskedInEnvironment, Display, DeadDisplay };
 struct Case {
   const char* name;
   Driver driver;
-  bool virtualBackend;
+  bool hidden;
   bool registered;
   const char* errors;  // what standard error must match
 };
@@ -40,9 +41,7 @@ constexpr int kRefused = 11;
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
   }
-  platform::SdlBackend desktop;
-  platform::VirtualBackend hidden;
-  platform::SdlBackend& backend = c.virtualBackend ? hidden : desktop;
+  platform::SdlBackend backend(platform::BackendOptions{.hidden = c.hidden});
   std::_Exit(backend.registerWindowClass() ? kRegistered : kRefused);
 }
 

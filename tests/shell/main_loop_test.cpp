@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "effects/motions_effect.h"
-#include "platform/virtual_backend.h"
+#include "platform/virtual/virtual_backend.h"
 #include "scene/extensions.h"
 #include "shell/window_framework.h"
 

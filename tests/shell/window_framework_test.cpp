@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/virtual_backend.h"
+#include "platform/virtual/virtual_backend.h"
 
 namespace {
 

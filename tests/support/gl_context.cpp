@@ -1,6 +1,6 @@
 #include "support/gl_context.h"
 
-#include "platform/gl_api.h"
+#include "platform/api/gl_api.h"
 
 namespace ormel_test {
 

@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/virtual_backend.h"
+#include "platform/virtual/virtual_backend.h"
 
 namespace ormel_test {
 

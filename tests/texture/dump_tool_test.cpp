@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "library_checksums.h"
-#include "platform/process.h"
+#include "platform/api/process.h"
 #include "png_codec.h"
 #include "texture_fixtures.h"
 #include "tools/run_tool.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "capture_run.h"
-#include "platform/process.h"
+#include "platform/api/process.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 
 #include "embedded_song.h"
 #include "music/song_renderer.h"
-#include "platform/process.h"
+#include "platform/api/process.h"
 
 namespace fs = std::filesystem;
 

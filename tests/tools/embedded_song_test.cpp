@@ -16,7 +16,7 @@
 #include "music/song_loader.h"
 #include "music/sound_streamer.h"
 #include "music/synth.h"
-#include "platform/runtime_rand.h"
+#include "platform/api/runtime_rand.h"
 #include "song_block.h"
 
 namespace {

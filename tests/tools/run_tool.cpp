@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/process.h"
+#include "platform/api/process.h"
 
 namespace fs = std::filesystem;
 

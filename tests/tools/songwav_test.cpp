@@ -114,6 +114,7 @@ TEST(SongWav, AMalformedSongGivesItsMessageAndOne) {
     const ToolRun run = songwav(folder.path / "out.wav", "--song", song.string());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("FUCK"), std::string::npos) << "the loader's box was reached: " << run.errors;
     EXPECT_FALSE(fs::exists(folder.path / "out.wav"));
   }
 }

@@ -1,33 +1,47 @@
-// The show's page in a real headless Chromium, against the desktop build.
+// The show's page in a real browser engine, against the desktop build.
 //
-//   node tests/web/web_tests.js SITE-DIR DESKTOP-BIN-DIR WORK-DIR
+//   node tests/web/web_tests.js SITE-DIR DESKTOP-BIN-DIR WORK-DIR [--browser chromium|firefox|webkit]
 //
-// Serves SITE-DIR on 127.0.0.1, drives Debian's chromium (the one on PATH)
-// with playwright-core, and compares what the page does with what the
-// desktop tools make in the same run: frames with number keys held
-// (ormel-capture stills), the timeline (ormel-capture frames.txt) and the
-// sound (ormel-songwav). Prints one line per case and closes with
-// "web: N passed, M failed".
+// Serves SITE-DIR on 127.0.0.1, drives one engine (engines.js: Chromium by
+// default), and compares what the page does with what the desktop tools
+// make in the same run: frames with number keys held (ormel-capture
+// stills), the timeline (ormel-capture frames.txt) and the sound
+// (ormel-songwav). Prints one line per case and closes with
+// "web: N passed, M failed" (", K skipped" when a case cannot run in this
+// engine; its line says why, and the silent path is tested instead).
 'use strict';
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const { chromium } = require('playwright-core');
+const { launchEngine, kEngines } = require('./engines.js');
 const { serve } = require('../../web/serve.js');
 
-const [siteDir, binDir, workDir] = process.argv.slice(2);
-if (!siteDir || !binDir || !workDir) {
-  console.error('usage: node tests/web/web_tests.js SITE-DIR DESKTOP-BIN-DIR WORK-DIR');
-  process.exit(2);
+function parseArguments(argv) {
+  const positional = [];
+  let engine = 'chromium';
+  for (let i = 0; i < argv.length; ++i) {
+    if (argv[i] === '--browser') engine = argv[++i];
+    else positional.push(argv[i]);
+  }
+  if (positional.length !== 3 || !kEngines.includes(engine)) {
+    console.error(`usage: node tests/web/web_tests.js SITE-DIR DESKTOP-BIN-DIR WORK-DIR [--browser ${kEngines.join('|')}]`);
+    process.exit(2);
+  }
+  return [...positional, engine];
 }
+
+const [siteDir, binDir, workDir, engineName] = parseArguments(process.argv.slice(2));
 fs.mkdirSync(workDir, { recursive: true });
 
 const kMinPsnr = 35;
-// Reviewed exception: the loose lines' 200 additive two-pixel threads differ
-// only in single pixels along their edges (SwiftShader in the browser and
-// llvmpipe on the desktop place triangle edges a little differently at the
-// sub-pixel level), which adds up to 32.7-33.4 dB on the same picture.
-const kMinPsnrOfKey = { 2: 32 };
+// Reviewed exception, Chromium only: the loose lines' 200 additive two-pixel
+// threads differ only in single pixels along their edges (SwiftShader in
+// the browser and llvmpipe on the desktop place triangle edges a little
+// differently at the sub-pixel level), which adds up to 32.7-33.4 dB on the
+// same picture. Firefox and WebKit draw with llvmpipe, as the desktop does,
+// and hold every effect to the common floor (the loose lines at 40-41 dB).
+const kMinPsnrOfKeyIn = { chromium: { 2: 32 } };
+const kMinPsnrOfKey = kMinPsnrOfKeyIn[engineName] || {};
 const kFps = 60;
 // Three frames per effect, each effect with its number key held as a viewer
 // would (the lake is the timeline's own then): [key or 0, from, to, grabs].
@@ -45,14 +59,6 @@ const kTimeline = [[0, 0], [4, 1], [8, 3], [12, 2], [14, 4], [22, 5], [24, 6]];
 const kTimelineFps = 10;
 // Seconds of sound compared in the realtime run.
 const kSoundSeconds = 6;
-
-function chromiumPath() {
-  for (const dir of (process.env.PATH || '').split(':')) {
-    const candidate = path.join(dir, 'chromium');
-    if (fs.existsSync(candidate)) return candidate;
-  }
-  throw new Error('chromium is not on PATH');
-}
 
 function desktop(tool, args) {
   return execFileSync(path.join(binDir, tool), args, { stdio: ['ignore', 'pipe', 'pipe'] }).toString();
@@ -74,6 +80,19 @@ class Cases {
   constructor() {
     this.passed = 0;
     this.failed = 0;
+    this.skipped = 0;
+  }
+  skip(name, why) {
+    this.skipped += 1;
+    console.log('skip  ' + name + ': ' + why);
+  }
+  // Runs the case, or skips it when WHY_NOT is set.
+  async runUnless(whyNot, name, body) {
+    if (whyNot) this.skip(name, whyNot);
+    else await this.run(name, body);
+  }
+  closingLine() {
+    return `web: ${this.passed} passed, ${this.failed} failed` + (this.skipped ? `, ${this.skipped} skipped` : '');
   }
   async run(name, body) {
     try {
@@ -91,31 +110,15 @@ function check(condition, message) {
   if (!condition) throw new Error(message);
 }
 
-async function waitFor(page, predicate, arg, seconds, what) {
-  try {
-    await page.waitForFunction(predicate, arg, { timeout: seconds * 1000, polling: 100 });
-  } catch (e) {
-    const state = await page.evaluate(() => JSON.stringify({
-      state: ormelTest.state, frames: ormelTest.frames, effect: ormelTest.effectIndex,
-      position: ormelTest.position, notices: ormelTest.notices }));
-    throw new Error('timed out waiting for ' + what + ': ' + state);
-  }
-}
-
-// A new page that records its console errors and uncaught exceptions.
-async function openPage(browser, address, query) {
-  const page = await browser.newPage({ viewport: { width: 900, height: 720 } });
-  page.errors = [];
-  page.on('console', (m) => { if (m.type() === 'error') page.errors.push(m.text()); });
-  page.on('pageerror', (e) => page.errors.push(String(e)));
-  await page.goto(address + (query || ''));
-  return page;
+async function checkNoErrors(page, what) {
+  const errors = await page.errors();
+  check(errors.length === 0, what + ': ' + errors.join(' | '));
 }
 
 // How much of a picture the canvas shows (a real screenshot): the share of
 // lit pixels and the number of different colours (a flat clear colour has one).
 async function pictureOf(page) {
-  const png = await page.locator('#canvas').screenshot();
+  const png = await page.screenshot('#canvas');
   return page.evaluate(async (base64) => {
     const image = await createImageBitmap(await (await fetch('data:image/png;base64,' + base64)).blob());
     const c = new OffscreenCanvas(image.width, image.height);
@@ -134,10 +137,10 @@ async function pictureOf(page) {
 
 // PSNR (dB, RGB) of a frame the page grabbed against a desktop PNG.
 async function psnrOfGrab(page, frame, pngFile) {
-  return page.evaluate(async ([frame, base64]) => {
+  const mse = await page.evaluate(async ([frame, base64]) => {
     const grab = ormelTest.grabbed[frame];
     const image = await createImageBitmap(await (await fetch('data:image/png;base64,' + base64)).blob());
-    if (!grab || grab.width !== image.width || grab.height !== image.height) return -1;
+    if (!grab || grab.width !== image.width || grab.height !== image.height) return null;
     const c = new OffscreenCanvas(image.width, image.height);
     const g = c.getContext('2d');
     g.drawImage(image, 0, 0);
@@ -153,9 +156,10 @@ async function psnrOfGrab(page, frame, pngFile) {
         }
       }
     }
-    const mse = sum / (3 * w * h);
-    return mse === 0 ? Infinity : 10 * Math.log10(255 * 255 / mse);
+    return sum / (3 * w * h);
   }, [frame, fs.readFileSync(pngFile).toString('base64')]);
+  if (mse === null) return -1;
+  return mse === 0 ? Infinity : 10 * Math.log10(255 * 255 / mse);
 }
 
 // The grab as a PNG file beside the desktop's, for review.
@@ -177,16 +181,19 @@ async function saveGrab(page, frame, file) {
   fs.writeFileSync(file, Buffer.from(base64, 'base64'));
 }
 
+// The samples handed to Web Audio so far, brought over as base64 (a JSON
+// array of numbers would be ten times the size).
 async function pcmOf(page) {
-  const samples = await page.evaluate(() => {
-    let n = 0;
-    for (const chunk of ormelTest.pcm) n += chunk.length;
-    const all = new Int16Array(n);
-    let at = 0;
-    for (const chunk of ormelTest.pcm) { all.set(chunk, at); at += chunk.length; }
-    return Array.from(all);
+  const base64 = await page.evaluate(() => {
+    let text = '';
+    for (const chunk of ormelTest.pcm) {
+      const bytes = new Uint8Array(chunk.buffer, chunk.byteOffset, chunk.byteLength);
+      for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+    }
+    return btoa(text);
   });
-  return Int16Array.from(samples);
+  const bytes = Buffer.from(base64, 'base64');
+  return new Int16Array(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length));
 }
 
 // FNV-1a over 16-bit samples, the same in node and in the page.
@@ -210,98 +217,104 @@ async function main() {
   const songSamples = wavSamples(song);
 
   const server = await new Promise((resolve) => serve(siteDir, 0, (s, address) => resolve({ s, address })));
-  const browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    args: ['--no-sandbox', '--disable-gpu', '--enable-unsafe-swiftshader', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-background-timer-throttling',
-      '--disable-renderer-backgrounding'],
-  });
+  const engine = await launchEngine(engineName, workDir);
+  console.log(`      engine: ${engineName}` + (engine.soundMissing ? `, no sound device: ${engine.soundMissing}` : ''));
+  // Without a sound device the realtime page runs without Web Audio: the
+  // silent path on the clock, which the cases then say they test.
+  const silent = engine.soundMissing ? ` (silent path: ${engine.soundMissing})` : '';
+  const withoutAudio = () => { delete window.AudioContext; };
+  // Why the sound played in real time is not compared, if it is not (the
+  // scripted timeline run still compares the whole song).
+  const pcmNotCompared = engine.soundMissing || engine.realtimePcmUnsteady;
   try {
     // The realtime show: sound, keys, Escape, a second run.
-    const page = await openPage(browser, server.address, '?tap=1');
+    const page = await engine.open(server.address + '?tap=1', { initScript: silent ? withoutAudio : null });
     await cases.run('the page loads with its start overlay and no console errors', async () => {
-      check(await page.locator('#overlay-text').textContent() === 'click to start', 'no "click to start" overlay');
+      check(await page.text('#overlay-text') === 'click to start', 'no "click to start" overlay');
       check(await page.evaluate(() => ormelTest.state) === 'idle', 'the show started before the click');
-      check(page.errors.length === 0, 'console errors: ' + page.errors.join(' | '));
+      await checkNoErrors(page, 'console errors');
     });
-    await cases.run('after a click the show draws frames on the canvas', async () => {
+    await cases.run('after a click the show draws frames on the canvas' + silent, async () => {
       await page.click('#overlay');
-      await waitFor(page, () => ormelTest.frames > 60, null, 30, '60 frames');
-      check(!(await page.locator('#overlay').isVisible()), 'the overlay still covers the show');
-      check(await page.evaluate(() => ormelTest.soundRefused) === false, 'Web Audio refused the sound');
+      await page.waitFor(() => ormelTest.frames > 60, null, 30, '60 frames');
+      check(!(await page.visible('#overlay')), 'the overlay still covers the show');
+      check(await page.evaluate(() => ormelTest.soundRefused) === !!silent,
+        silent ? 'the page did not notice the missing sound' : 'Web Audio refused the sound');
       const picture = await pictureOf(page);
       check(picture.lit > 0.2, 'the canvas is nearly black (' + (100 * picture.lit).toFixed(1) + ' % lit)');
       check(picture.colours > 256, 'the canvas shows ' + picture.colours + ' colours, not the lake');
     });
     await cases.run('a held number key selects its effect; after release it stays until the next scene', async () => {
-      await waitFor(page, () => ormelTest.position === 1, null, 10, 'order step 1');
-      await page.keyboard.down('Digit5');
-      await waitFor(page, () => ormelTest.effectIndex === 4, null, 10, 'effect 4 while 5 is held');
-      await page.keyboard.up('Digit5');
+      await page.waitFor(() => ormelTest.position === 1, null, 10, 'order step 1');
+      await page.keyDown('Digit5');
+      await page.waitFor(() => ormelTest.effectIndex === 4, null, 10, 'effect 4 while 5 is held');
+      await page.keyUp('Digit5');
       const frames = await page.evaluate(() => ormelTest.frames);
-      await waitFor(page, (n) => ormelTest.frames > n + 10, frames, 10, '10 more frames');
+      await page.waitFor((n) => ormelTest.frames > n + 10, frames, 10, '10 more frames');
       const after = await page.evaluate(() => [ormelTest.effectIndex, ormelTest.position]);
       check(after[1] >= 4 || after[0] === 4, 'effect ' + after[0] + ' at order step ' + after[1]);
     });
-    await cases.run(`the sound handed to Web Audio is bit-identical to ormel-songwav (${kSoundSeconds} s)`, async () => {
-      await waitFor(page, (n) => ormelTest.pcm.reduce((s, c) => s + c.length, 0) >= n, 2 * 44100 * kSoundSeconds,
+    await cases.runUnless(pcmNotCompared, `the sound handed to Web Audio is bit-identical to ormel-songwav (${kSoundSeconds} s)`, async () => {
+      await page.waitFor((n) => ormelTest.pcm.reduce((s, c) => s + c.length, 0) >= n, 2 * 44100 * kSoundSeconds,
         kSoundSeconds * 2, 'the sound');
       const heard = await pcmOf(page);
       const n = 2 * 44100 * kSoundSeconds;
       const at = firstDifference(heard, songSamples, n);
       check(at < 0, `sample ${at} (frame ${at >> 1}) differs: ${heard[at]} in the page, ${songSamples[at]} rendered`);
     });
-    await cases.run('in real time the effect switches to 1 at order step 4, as the music is heard', async () => {
-      await waitFor(page, () => ormelTest.effectIndex === 1, null, 30, 'effect 1');
+    await cases.run('in real time the effect switches to 1 at order step 4, as the music is heard' + silent, async () => {
+      await page.waitFor(() => ormelTest.effectIndex === 1, null, 30, 'effect 1');
       const switches = await page.evaluate(() => ormelTest.switches);
       const toOne = switches.find((s) => s.effect === 1);
       check(toOne && toOne.position === 4, 'switches: ' + JSON.stringify(switches));
     });
-    await cases.run('Escape ends the show into "play again"; a second run plays from the start', async () => {
-      await page.keyboard.down('Escape');
-      await waitFor(page, () => ormelTest.state === 'ended', null, 10, 'the end');
-      await page.keyboard.up('Escape');
+    const secondRun = 'Escape ends the show into "play again"; a second run plays from the start' +
+      (pcmNotCompared ? ` (its sound not compared: ${pcmNotCompared})` : '');
+    await cases.run(secondRun, async () => {
+      await page.keyDown('Escape');
+      await page.waitFor(() => ormelTest.state === 'ended', null, 10, 'the end');
+      await page.keyUp('Escape');
       check(await page.evaluate(() => ormelTest.exitStatus) === 0, 'exit status is not 0');
-      check(await page.locator('#overlay-text').textContent() === 'play again', 'no "play again"');
+      check(await page.text('#overlay-text') === 'play again', 'no "play again"');
       await page.click('#overlay');
-      await waitFor(page, () => ormelTest.runs === 2 && ormelTest.frames > 60, null, 30, '60 frames of run 2');
-      await waitFor(page, () => ormelTest.pcm.reduce((s, c) => s + c.length, 0) >= 2 * 44100, null, 10, 'sound');
-      const heard = await pcmOf(page);
-      const at = firstDifference(heard, songSamples, 2 * 44100);
-      check(at < 0, `run 2: sample ${at} differs`);
+      await page.waitFor(() => ormelTest.runs === 2 && ormelTest.frames > 60, null, 30, '60 frames of run 2');
+      if (!pcmNotCompared) {
+        await page.waitFor(() => ormelTest.pcm.reduce((s, c) => s + c.length, 0) >= 2 * 44100, null, 10, 'sound');
+        const heard = await pcmOf(page);
+        const at = firstDifference(heard, songSamples, 2 * 44100);
+        check(at < 0, `run 2: sample ${at} differs`);
+      }
       check(await page.evaluate(() => ormelTest.effectIndex) === 0, 'run 2 does not show the lake');
-      check(page.errors.length === 0, 'console errors: ' + page.errors.join(' | '));
+      await checkNoErrors(page, 'console errors');
     });
     const startup = await page.evaluate(() => ormelTest.startupMilliseconds);
     await page.close();
 
     await cases.run('without Web Audio the show says so and runs silently on time', async () => {
-      const p = await browser.newPage();
-      await p.addInitScript(() => { delete window.AudioContext; });
-      p.errors = [];
-      p.on('pageerror', (e) => p.errors.push(String(e)));
-      await p.goto(server.address);
+      const p = await engine.open(server.address, { initScript: withoutAudio });
       await p.click('#overlay');
-      await waitFor(p, () => ormelTest.position >= 1, null, 20, 'order step 1 on the clock');
+      await p.waitFor(() => ormelTest.position >= 1, null, 20, 'order step 1 on the clock');
       const state = await p.evaluate(() => ({ refused: ormelTest.soundRefused, notices: ormelTest.notices }));
+      const errors = await p.errors();
       await p.close();
       check(state.refused, 'the page did not notice the missing sound');
       check(JSON.stringify(state.notices) === JSON.stringify([{ caption: 'Error!', text: 'Could not create dx8 object' }]),
         'notices: ' + JSON.stringify(state.notices));
-      check(p.errors.length === 0, 'page errors: ' + p.errors.join(' | '));
+      check(errors.length === 0, 'page errors: ' + errors.join(' | '));
     });
 
     // Frames with keys held, on the page's reproducible clock and on the desktop's.
-    await cases.run(`frames with number keys held match the desktop's (PSNR >= ${kMinPsnr} dB; loose lines ${kMinPsnrOfKey[2]})`, async () => {
+    const exceptions = Object.entries(kMinPsnrOfKey).map(([key, floor]) => `; key ${key} ${floor}`).join('');
+    await cases.run(`frames with number keys held match the desktop's (PSNR >= ${kMinPsnr} dB${exceptions})`, async () => {
       const held = kHeldFrames.filter((f) => f[0] > 0);
       const keys = held.map((f) => `${f[0]}:${f[1]}-${f[2]}`).join(',');
       const times = kHeldFrames.flatMap((f) => f[3]);
       const stills = path.join(workDir, 'stills');
       fs.rmSync(stills, { recursive: true, force: true });
       desktop('ormel-capture', [stills, '--quiet', '--fps', String(kFps), '--frames', times.join(','), '--keys', keys]);
-      const p = await openPage(browser, server.address, `?fps=${kFps}&keys=${keys}&grabs=${times.join(',')}`);
+      const p = await engine.open(server.address + `?fps=${kFps}&keys=${keys}&grabs=${times.join(',')}`);
       await p.click('#overlay');
-      await waitFor(p, (n) => Object.keys(ormelTest.grabbed).length === n, times.length, 240, 'the grabbed frames');
+      await p.waitFor((n) => Object.keys(ormelTest.grabbed).length === n, times.length, 240, 'the grabbed frames');
       const lines = [];
       const below = [];
       for (const [key, , , grabs] of kHeldFrames) {
@@ -318,7 +331,7 @@ async function main() {
         lines.push(`      key ${key || '-'}: ${figures.join(', ')}`);
       }
       console.log(lines.join('\n'));
-      check(p.errors.length === 0, 'console errors: ' + p.errors.join(' | '));
+      await checkNoErrors(p, 'console errors');
       await p.close();
       check(below.length === 0, below.join('; '));
     });
@@ -337,9 +350,9 @@ async function main() {
         if (effect !== last) desktopSwitches.push({ frame: parseInt(fields[0], 10), effect: effect });
         last = effect;
       }
-      const p = await openPage(browser, server.address, `?fps=${kTimelineFps}`);
+      const p = await engine.open(server.address + `?fps=${kTimelineFps}`);
       await p.click('#overlay');
-      await waitFor(p, () => ormelTest.state === 'ended', null, 240, 'the end of the show');
+      await p.waitFor(() => ormelTest.state === 'ended', null, 240, 'the end of the show');
       const switches = await p.evaluate(() => ormelTest.switches);
       const played = await p.evaluate((fnv) => {
         const hash = new Function('return ' + fnv)();
@@ -371,10 +384,10 @@ async function main() {
     });
     console.log(`      start-up to the first frame: ${startup === null ? '-' : startup.toFixed(0) + ' ms'}`);
   } finally {
-    await browser.close();
+    await engine.close();
     server.s.close();
   }
-  console.log(`web: ${cases.passed} passed, ${cases.failed} failed`);
+  console.log(cases.closingLine());
   process.exit(cases.failed === 0 ? 0 : 1);
 }
 

@@ -9,7 +9,7 @@
 #include "capture_output.h"
 #include "frame_writer.h"
 #include "image_sound_files.h"
-#include "platform/process.h"
+#include "platform/api/process.h"
 #include "png_file.h"
 #include "progress_display.h"
 #include "shell/frame_grab.h"

@@ -5,8 +5,7 @@
 #include "embedded_song.h"
 #include "music/sequencer.h"
 #include "music/sound_streamer.h"
-#include "platform/progress_window.h"
-#include "platform/thread.h"
+#include "platform/api/thread.h"
 #include "progress_display.h"
 
 CaptureMusic::CaptureMusic(int framesPerSecond, std::uint64_t keepFrom, std::uint64_t keepTo, Sink sink)
@@ -31,19 +30,17 @@ void CaptureMusic::startPreRender(bool progress, double seconds) {
     const double steps = (seconds + lead) / secondsToOrderStep(1);
     endOrder = std::min(endOrder, static_cast<std::uint32_t>(steps) + 2);
   }
-  if (progress) platform::ProgressWindow::setOpener(openTerminalPreRenderBar);
   // A thread of its own starts the synthesizer's random modulators from the
   // same state as the streaming thread of a realtime run.
   preRenderer_.start([this, progress, endOrder] {
-    player_->streamer().preRender(player_->song(), 0, endOrder, progress,
-                                  MusicPlayer::kPreRenderMaxBlocks);
+    std::unique_ptr<platform::ProgressWindow> bar;
+    if (progress) bar = openTerminalPreRenderBar();
+    player_->streamer().preRender(player_->song(), 0, endOrder, bar.get(), MusicPlayer::kPreRenderMaxBlocks);
   });
 }
 
 void CaptureMusic::finishPreRender() {
-  if (!preRenderer_.running()) return;
-  preRenderer_.join();
-  platform::ProgressWindow::setOpener(nullptr);
+  if (preRenderer_.running()) preRenderer_.join();
 }
 
 void CaptureMusic::start() {

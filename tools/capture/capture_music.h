@@ -22,8 +22,8 @@
 #include <memory>
 
 #include "music/music_player.h"
-#include "platform/sound_device.h"
-#include "platform/thread.h"
+#include "platform/virtual/virtual_sound_device.h"
+#include "platform/api/thread.h"
 
 class CaptureMusic {
  public:

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/process.h"
+#include "platform/api/process.h"
 #include "stale_work_names.h"
 
 namespace fs = std::filesystem;

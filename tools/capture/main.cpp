@@ -6,7 +6,7 @@
 #include "capture.h"
 #include "capture_options.h"
 #include "music/music_messages.h"
-#include "platform/process.h"
+#include "platform/api/process.h"
 #include "tool_main.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/process.h"
+#include "platform/api/process.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ class TerminalPreRenderBar : public platform::ProgressWindow {
 
 }  // namespace
 
-std::unique_ptr<platform::ProgressWindow> openTerminalPreRenderBar(const char*, const char*, int, int) {
+std::unique_ptr<platform::ProgressWindow> openTerminalPreRenderBar() {
   return std::make_unique<TerminalPreRenderBar>();
 }
 

@@ -1,6 +1,6 @@
 // progress_display.h: what a capture shows on the terminal while it works.
 //
-//     platform::ProgressWindow::setOpener(openTerminalPreRenderBar);
+//     auto bar = openTerminalPreRenderBar();   // for SoundStreamer::preRender
 //     FrameProgress bar(7200, true);
 //     bar.frameDone();        // "[=====>    ] 1234/7200 frames  85.3 fps  0:42 left"
 //     bar.finish();
@@ -12,11 +12,11 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/progress_window.h"
+#include "platform/api/progress_window.h"
 
-// Shows the music pre-render's percentage as a bar on standard error.
-std::unique_ptr<platform::ProgressWindow> openTerminalPreRenderBar(const char* windowClass, const char* title,
-                                                                   int width, int height);
+// Shows the music pre-render's percentage as a bar on standard error, in
+// place of the platform's progress window.
+std::unique_ptr<platform::ProgressWindow> openTerminalPreRenderBar();
 
 class FrameProgress {
  public:

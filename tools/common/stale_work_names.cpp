@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/process.h"
+#include "platform/api/process.h"
 #include "tool_main.h"  // toolName
 
 namespace fs = std::filesystem;

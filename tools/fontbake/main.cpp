@@ -2,13 +2,13 @@
 //
 // Finds the face the desktop would use for FAMILY, tessellates its letters
 // exactly as the desktop does, and writes them as the table declared in
-// platform/outline_font_table.h. Floats are written with nine significant
+// platform/web/outline_font_table.h. Floats are written with nine significant
 // digits, which gives back the very same floats when compiled.
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "platform/outline_font.h"
+#include "platform/api/outline_font.h"
 #include "tool_main.h"
 
 namespace {
@@ -30,7 +30,7 @@ bool write(const char* path, const platform::OutlineFace& face,
   if (!out) return false;
   const std::string file = face.file.substr(face.file.find_last_of('/') + 1);
   std::fprintf(out, "// Made by ormel-fontbake from %s: not to be edited.\n", file.c_str());
-  std::fprintf(out, "#include \"platform/outline_font_table.h\"\n\nnamespace platform {\n\n");
+  std::fprintf(out, "#include \"platform/web/outline_font_table.h\"\n\nnamespace platform {\n\n");
   std::fprintf(out, "const char kBakedFaceFile[] = \"%s\";\nconst int kBakedFaceIndex = %d;\n\n", file.c_str(),
                face.index);
   std::fprintf(out, "const float kBakedCorners[] = {\n");

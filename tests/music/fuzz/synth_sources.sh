@@ -5,5 +5,5 @@ for f in synth_stream modulators voice_effects oscillator voice voice_lanes inst
          effect_bus synth song_loader sequencer; do
   synth_sources="$synth_sources $root/src/music/$f.cpp"
 done
-synth_sources="$synth_sources $root/src/platform/runtime_rand.cpp $root/src/platform/debug_output.cpp
-               $root/src/platform/debug_string_none.cpp"
+synth_sources="$synth_sources $root/src/platform/core/runtime_rand.cpp $root/src/platform/core/debug_output.cpp
+               $root/src/platform/posix/debug_string_posix.cpp"

@@ -10,7 +10,8 @@ sources=""
 for f in "$root"/src/music/*.cpp; do
   case "$f" in */music_messages.cpp) ;; *) sources="$sources $f" ;; esac
 done
-for f in runtime_rand debug_output debug_string_none sound_device_sdl sound_device_virtual thread_posix progress_window progress_window_sdl; do
+for f in core/runtime_rand core/debug_output posix/debug_string_posix sdl/sound_device_sdl virtual/virtual_sound_device \
+         posix/thread_posix sdl/progress_window_sdl; do
   sources="$sources $root/src/platform/$f.cpp"
 done
 

@@ -11,8 +11,8 @@
 #include "music/music_player.h"
 #include "music/sound_streamer.h"
 #include "music/test_songs.h"
-#include "platform/sound_device.h"
-#include "platform/thread.h"
+#include "platform/virtual/virtual_sound_device.h"
+#include "platform/api/thread.h"
 
 // No boxes in this test: messages go to standard error.
 void showMusicMessage(const char* text, const char* caption) { std::fprintf(stderr, "%s: %s\n", caption, text); }

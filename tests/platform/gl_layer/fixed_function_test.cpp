@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gl_api.h"
-#include "platform/window.h"
+#include "platform/api/gl_api.h"
+#include "platform/api/window.h"
 #include "support/gl_context.h"
 
 namespace {

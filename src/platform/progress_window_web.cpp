@@ -1,8 +1,0 @@
-#include "platform/progress_window.h"
-
-namespace platform {
-
-// A page has no second window; the page shows its own progress instead.
-std::unique_ptr<ProgressWindow> openNativeProgressWindow(const char*, const char*, int, int) { return nullptr; }
-
-}  // namespace platform
