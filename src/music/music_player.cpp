@@ -18,7 +18,7 @@ void MusicPlayer::loadBlock(const std::uint8_t* block, std::size_t size) {
     song_ = std::move(loaded.song);
     return;
   }
-  std::fprintf(stderr, "ormel: the song block cannot be played (%s); the music stays silent\n", loaded.error);
+  std::fprintf(stderr, "ormel: the song block cannot be played (%s); the music stays silent\n", loaded.error.c_str());
   // A part-loaded synth may hold anything: start again from the defaults.
   synth_ = std::make_unique<Synth>();
   song_ = std::make_unique<Song>();

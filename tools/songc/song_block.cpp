@@ -1,8 +1,11 @@
 #include "song_block.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <string_view>
+
+#include "music/synth_stream.h"  // notANumberReason
 
 namespace songc {
 
@@ -162,7 +165,14 @@ class Reader {
   }
   std::uint16_t u16() { std::uint16_t lo = u8(); return static_cast<std::uint16_t>(lo | u8() << 8); }
   std::uint32_t u32() { std::uint32_t lo = u16(); return lo | static_cast<std::uint32_t>(u16()) << 16; }
-  float f32() { return std::bit_cast<float>(u32()); }
+  // A number that is not one would give a source no compiler takes, and
+  // sound that is not sound: refused, as the loader refuses it.
+  float f32() {
+    const std::size_t at = pos_;
+    const float v = std::bit_cast<float>(u32());
+    if (!std::isfinite(v)) throw SongError(0, notANumberReason(at, v));
+    return v;
+  }
   bool magic(const char* m) {
     need(4);
     bool same = std::memcmp(data_ + pos_, m, 4) == 0;

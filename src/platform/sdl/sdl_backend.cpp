@@ -106,6 +106,10 @@ bool SdlBackend::registerWindowClass() {
   }
   if (!videoUp) videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   videoReady_ = videoUp && (hidden_ || hasScreen());
+  // A display that refuses the connection (an X server at its client limit
+  // under load) makes SDL fall back, silently, on a driver without a screen.
+  if (!videoReady_ && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")))
+    std::fprintf(stderr, "SDL video: %s\n", videoUp ? "the display refused or did not answer; no screen" : SDL_GetError());
   return videoReady_;
 }
 
