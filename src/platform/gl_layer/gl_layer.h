@@ -34,6 +34,12 @@ void flush();
 // The layer's own entry point for an extension function, or nullptr.
 void* procAddress(const char* name);
 
+// What the layer has done, for the tests and the bench.
+struct Counters {
+  unsigned drawsLastFrame = 0;  // GLES draw calls of the frame the last flush ended
+};
+Counters counters();
+
 // Immediate mode.
 void begin(unsigned mode);
 void end();

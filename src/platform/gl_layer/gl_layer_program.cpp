@@ -432,6 +432,7 @@ void drawBatch() {
     glDrawArrays(GL_TRIANGLES, 0, count);
   }
   c.batch.clear();
+  ++c.drawsThisFrame;
 }
 
 }  // namespace gl_layer

@@ -56,10 +56,27 @@ void resetContext() {
 }
 
 void flush() {
+  Context& c = context();
   drawPending();
   runPendingClear();
-  context().deferNextClear = true;
+  c.deferNextClear = true;
+  c.drawsLastFrame = c.drawsThisFrame;
+  c.drawsThisFrame = 0;
 }
+
+Counters counters() {
+  Counters result;
+  result.drawsLastFrame = context().drawsLastFrame;
+  return result;
+}
+
+}  // namespace gl_layer
+
+// The browser page reads the counter after each frame (ormelTest.draws);
+// the browser build exports this by name.
+extern "C" unsigned ormel_gl_layer_frame_draws() { return gl_layer::counters().drawsLastFrame; }
+
+namespace gl_layer {
 
 void* procAddress(const char* name) {
   const std::string_view n = name;

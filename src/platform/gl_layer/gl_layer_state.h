@@ -226,6 +226,8 @@ struct Context {
   bool synced = false;
   AttribState applied;
   GLenum lastError = GL_NO_ERROR;
+  unsigned drawsThisFrame = 0;
+  unsigned drawsLastFrame = 0;
 };
 
 // The layer's one context (the current one).
