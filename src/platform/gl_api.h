@@ -50,6 +50,7 @@ typedef void(GLAPIENTRY* _GLUfuncptr)();
 #ifdef ORMEL_GL_LAYER
 #include "platform/gl_layer/gl_layer.h"
 
+#define glAlphaFunc ::gl_layer::alphaFunc
 #define glBegin ::gl_layer::begin
 #define glBindTexture ::gl_layer::bindTexture
 #define glBlendFunc ::gl_layer::blendFunc

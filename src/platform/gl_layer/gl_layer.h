@@ -7,14 +7,18 @@
 //     gl_layer::flush();               // before every swap
 //     void* p = gl_layer::procAddress("glActiveTextureARB");
 //
-// It covers exactly what the show calls: immediate mode batched into vertex
-// buffers, the three matrix stacks and the GLU helpers used, per-vertex
-// lighting, linear fog, two texture units, each with its own coordinates,
-// with modulate, decal and the combine environment (replace, modulate,
-// add, interpolate, dot3), blending, culling, depth, display lists of
-// geometry, the attribute stack, copy-to-texture, RGB read-back and wide
-// lines. Everything else is left out on purpose. One context at a time,
-// main thread only (the layer's state is that of the one current context).
+// It covers what the show calls: immediate mode batched into vertex
+// buffers (transformed to eye space on the CPU, so a batch runs on across
+// matrix changes), the three matrix stacks and the GLU helpers used,
+// per-vertex lighting, linear and exponential fog, two texture units, each
+// with its own coordinates and texture matrix, with modulate, decal,
+// replace, add and the combine environment (replace, modulate, add,
+// interpolate, dot3), blending, the alpha test, culling, depth, display
+// lists of geometry, the attribute stack by group, copy-to-texture and RGB
+// read-back, wide lines. Anything else it is handed is reported once by
+// name on standard error and counted (counters().unsupported), never
+// silently dropped. One context at a time, main thread only (the layer's
+// state is that of the one current context).
 //
 // The signatures use the plain types behind the GL typedefs, so this header
 // needs neither the desktop nor the GLES headers.
@@ -37,6 +41,7 @@ void* procAddress(const char* name);
 // What the layer has done, for the tests and the bench.
 struct Counters {
   unsigned drawsLastFrame = 0;  // GLES draw calls of the frame the last flush ended
+  unsigned unsupported = 0;     // distinct calls reported as not supported, this process
 };
 Counters counters();
 
@@ -72,6 +77,7 @@ void ortho2D(double left, double right, double bottom, double top);
 void enable(unsigned cap);
 void disable(unsigned cap);
 void blendFunc(unsigned src, unsigned dst);
+void alphaFunc(unsigned func, float ref);
 void cullFace(unsigned mode);
 void depthMask(unsigned char flag);
 void lineWidth(float width);

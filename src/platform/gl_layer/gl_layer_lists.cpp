@@ -3,8 +3,9 @@
 // A list records the immediate-mode calls made while it compiles (begin,
 // end, vertices, normals, colours, texture coordinates: what the outline
 // font puts in its glyphs) and replays them through the same functions, so
-// a called list joins the batch like any other drawing. Other calls made
-// while a list compiles take effect at once; only GL_COMPILE is offered.
+// a called list joins the batch like any other drawing. A state or matrix
+// change while a list compiles is reported as unsupported (it would take
+// effect at once); only GL_COMPILE is offered.
 #include "platform/gl_layer/gl_layer.h"
 #include "platform/gl_layer/gl_layer_state.h"
 
@@ -38,6 +39,7 @@ void deleteLists(unsigned list, int range) {
 
 void newList(unsigned list, unsigned mode) {
   Context& c = context();
+  if (mode != ff::kCompile) unsupported("glNewList", {mode});
   if (mode != ff::kCompile || list == 0 || list > c.lists.size() || c.compiling != 0) return;
   c.lists[list - 1].clear();
   c.compiling = list;

@@ -55,6 +55,12 @@ Mat4 inverse(const Mat4& a) {
   return r;
 }
 
+void matricesChanged() {
+  Context& c = context();
+  c.normalMatrixValid = false;
+  for (int u = 0; u < kTextureUnits; ++u) c.textureIdentity[u] = c.texture[u].back() == Mat4{};
+}
+
 std::vector<Mat4>& currentStack() {
   Context& c = context();
   switch (c.state.matrixMode) {
@@ -70,10 +76,20 @@ std::size_t depthLimit() {
   return context().state.matrixMode == ff::kModelview ? kModelviewDepth : kOtherMatrixDepth;
 }
 
+// Vertices are transformed as they are given, so of the matrices only the
+// projection, a uniform, is part of what a batch is drawn under.
+void beforeTopChanges(const std::vector<Mat4>& stack) {
+  Context& c = context();
+  if (c.compiling != 0) unsupported("a matrix change while a display list compiles");
+  if (&stack == &c.projection) touch();
+}
+
 void replaceTop(const Mat4& m) {
-  touch();
-  currentStack().back() = m;
-  context().uniformsDirty = true;
+  std::vector<Mat4>& stack = currentStack();
+  if (stack.back() == m) return;
+  beforeTopChanges(stack);
+  stack.back() = m;
+  matricesChanged();
 }
 
 void multiplyTop(const Mat4& m) { replaceTop(multiply(currentStack().back(), m)); }
@@ -91,6 +107,8 @@ Mat4 fromRows(const double rows[4][4]) {
 void matrixMode(unsigned mode) {
   if (mode == ff::kModelview || mode == ff::kProjection || mode == ff::kTexture)
     context().state.matrixMode = mode;
+  else
+    unsupported("glMatrixMode", {mode});
 }
 
 void loadIdentity() { replaceTop(Mat4{}); }
@@ -116,13 +134,10 @@ void popMatrix() {
     context().lastError = ff::kStackUnderflow;
     return;
   }
-  // Popping back to the same matrix (a push and pop around nothing) keeps
-  // the batch going.
-  if (!(stack[stack.size() - 2] == stack.back())) {
-    touch();
-    context().uniformsDirty = true;
-  }
+  const bool same = stack[stack.size() - 2] == stack.back();
+  if (!same) beforeTopChanges(stack);
   stack.pop_back();
+  if (!same) matricesChanged();
 }
 
 void translatef(float x, float y, float z) {

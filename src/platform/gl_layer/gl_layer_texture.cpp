@@ -3,7 +3,8 @@
 //
 // Texture names, images and filters are GLES's own; the layer only keeps
 // whether each texture is complete, since GL switches a unit with an
-// incomplete texture off where GLES would sample black.
+// incomplete texture off where GLES would sample black, and whether its
+// image has alpha, which GL's replace reads from the colour otherwise.
 #include "platform/gl_layer/gl_layer.h"
 #include "platform/gl_layer/gl_layer_state.h"
 
@@ -13,14 +14,43 @@ namespace gl_layer {
 
 namespace {
 
-constexpr GLenum kRgbaComponents = 4;  // the old "internal format 4"
+constexpr GLint kComponents1 = 1, kComponents2 = 2, kComponents3 = 3, kComponents4 = 4;  // "internal format N"
+constexpr GLint kRgb8 = 0x8051, kRgba8 = 0x8058;
+constexpr GLenum kBack = 0x0405, kBackLeft = 0x0402;
 
 bool filterNeedsNoMipmaps(int filter) { return filter == GL_LINEAR || filter == GL_NEAREST; }
 
 TextureInfo& activeInfo() {
   const AttribState& s = context().state;
-  return textureInfo(s.units[s.activeUnit].bound);
+  return textureInfo(s.draw.units[s.activeUnit].bound);
 }
+
+// The base format of an internal format, as GLES spells it, or 0.
+GLenum baseFormat(GLint internal) {
+  switch (internal) {
+    case kComponents1:
+    case ff::kLuminance: return ff::kLuminance;
+    case kComponents2:
+    case GL_LUMINANCE_ALPHA: return GL_LUMINANCE_ALPHA;
+    case kComponents3:
+    case kRgb8:
+    case GL_RGB: return GL_RGB;
+    case kComponents4:
+    case kRgba8:
+    case GL_RGBA: return GL_RGBA;
+    default: return 0;
+  }
+}
+
+bool hasAlpha(GLenum base) { return base == GL_RGBA || base == GL_LUMINANCE_ALPHA; }
+
+bool validFilter(GLenum pname, int value) {
+  if (value == GL_NEAREST || value == GL_LINEAR) return true;
+  return pname == GL_TEXTURE_MIN_FILTER && value >= GL_NEAREST_MIPMAP_NEAREST && value <= GL_LINEAR_MIPMAP_LINEAR;
+}
+
+// GL_CLAMP blends in the border colour at the edges, which GLES cannot.
+bool validWrap(int value) { return value == GL_REPEAT || value == GL_CLAMP_TO_EDGE || value == GL_MIRRORED_REPEAT; }
 
 }  // namespace
 
@@ -43,40 +73,61 @@ void deleteTextures(int n, const unsigned* names) {
   Context& c = context();
   drawPending();
   for (int i = 0; i < n; ++i) {
-    for (TextureUnit& unit : c.state.units)
+    for (TextureUnit& unit : c.state.draw.units)
       if (unit.bound == names[i]) unit.bound = 0;
-    for (TextureUnit& unit : c.applied.units)
+    for (TextureUnit& unit : c.applied.draw.units)
       if (unit.bound == names[i]) unit.bound = 0;
     textureInfo(names[i]) = TextureInfo{};
   }
   glDeleteTextures(n, names);
-  c.uniformsDirty = true;
 }
 
 void bindTexture(unsigned target, unsigned name) {
-  if (target != ff::kTexture2D) return;
+  if (target != ff::kTexture2D) {
+    unsupported("glBindTexture", {target});
+    return;
+  }
   AttribState& s = context().state;
-  GLuint& bound = s.units[s.activeUnit].bound;
+  GLuint& bound = s.draw.units[s.activeUnit].bound;
   if (bound == name) return;
   touch();
   bound = name;
 }
 
 void texParameteri(unsigned target, unsigned pname, int param) {
-  if (target != ff::kTexture2D) return;
+  const bool filter = pname == GL_TEXTURE_MIN_FILTER || pname == GL_TEXTURE_MAG_FILTER;
+  const bool wrap = pname == GL_TEXTURE_WRAP_S || pname == GL_TEXTURE_WRAP_T;
+  if (target != ff::kTexture2D || !(filter ? validFilter(pname, param) : wrap && validWrap(param))) {
+    unsupported("glTexParameteri", {target, pname, static_cast<unsigned>(param)});
+    return;
+  }
   bindActiveForEdit();
   glTexParameteri(GL_TEXTURE_2D, pname, param);
   if (pname == GL_TEXTURE_MIN_FILTER) activeInfo().filterComplete = filterNeedsNoMipmaps(param);
 }
 
+// GLES wants the internal format spelled as the format. An RGBA texture
+// given RGB texels samples as GL's does (alpha 1) from an RGB image; other
+// conversions are not offered. Rows are read at the unpack alignment.
 void texImage2D(unsigned target, int level, int internalFormat, int width, int height, int border,
                 unsigned format, unsigned type, const void* pixels) {
-  if (target != ff::kTexture2D) return;
+  const GLenum base = baseFormat(internalFormat);
+  const bool formatOk = base != 0 && (format == base || (base == GL_RGBA && format == GL_RGB));
+  if (target != ff::kTexture2D || border != 0 || type != GL_UNSIGNED_BYTE || !formatOk) {
+    unsupported("glTexImage2D", {target, static_cast<unsigned>(internalFormat), format, type});
+    return;
+  }
   bindActiveForEdit();
-  // GLES wants the internal format spelled as the format.
-  const GLint internal = internalFormat == kRgbaComponents ? GL_RGBA : internalFormat;
-  glTexImage2D(GL_TEXTURE_2D, level, internal, width, height, border, format, type, pixels);
-  if (level == 0) activeInfo().hasImage = true;
+  Context& c = context();
+  if (c.appliedUnpackAlignment != c.unpackAlignment) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, c.unpackAlignment);
+    c.appliedUnpackAlignment = c.unpackAlignment;
+  }
+  glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(format), width, height, 0, format, type, pixels);
+  if (level == 0) {
+    activeInfo().hasImage = true;
+    activeInfo().hasAlpha = hasAlpha(base);
+  }
 }
 
 // The back buffer has no alpha: GL fills alpha with 1 when it copies into
@@ -84,25 +135,31 @@ void texImage2D(unsigned target, int level, int internalFormat, int width, int h
 // texture samples with alpha 1, which is what GL gives.
 void copyTexImage2D(unsigned target, int level, unsigned internalFormat, int x, int y, int width,
                     int height, int border) {
-  if (target != ff::kTexture2D) return;
+  const GLenum base = baseFormat(static_cast<GLint>(internalFormat));
+  if (target != ff::kTexture2D || border != 0 || (base != GL_RGB && base != GL_RGBA)) {
+    unsupported("glCopyTexImage2D", {target, internalFormat});
+    return;
+  }
   bindActiveForEdit();
-  const GLenum internal = internalFormat == GL_RGBA || internalFormat == kRgbaComponents
-                              ? GL_RGB
-                              : internalFormat;
-  glCopyTexImage2D(GL_TEXTURE_2D, level, internal, x, y, width, height, border);
-  if (level == 0) activeInfo().hasImage = true;
+  glCopyTexImage2D(GL_TEXTURE_2D, level, GL_RGB, x, y, width, height, 0);
+  if (level == 0) {
+    activeInfo().hasImage = true;
+    activeInfo().hasAlpha = base == GL_RGBA;
+  }
 }
 
 void clear(unsigned mask) {
   Context& c = context();
   drawPending();
   runPendingClear();
-  mask &= GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  constexpr GLbitfield kBuffers = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  if (mask & ~kBuffers) unsupported("glClear", {mask & ~kBuffers});
+  mask &= kBuffers;
   if (c.deferNextClear) {
     c.deferNextClear = false;
     c.pendingClear = mask;
     c.pendingClearColor = c.state.clearColor;
-    c.pendingDepthMask = c.state.depthMask;
+    c.pendingDepthMask = c.state.draw.depthMask;
     return;
   }
   sync();
@@ -122,7 +179,7 @@ void runPendingClear() {
   glDepthMask(c.pendingDepthMask ? GL_TRUE : GL_FALSE);
   glClear(mask);
   c.applied.clearColor = colour;
-  c.applied.depthMask = c.pendingDepthMask;
+  c.applied.draw.depthMask = c.pendingDepthMask;
 }
 
 void finish() {
@@ -138,26 +195,43 @@ void submit() {
 }
 
 // A double-buffered GLES surface is read from its back buffer.
-void readBuffer(unsigned) {}
+void readBuffer(unsigned mode) {
+  if (mode != kBack && mode != kBackLeft) unsupported("glReadBuffer", {mode});
+}
 
+// The alignments are kept (GL refuses other values than 1, 2, 4 and 8);
+// every other setting is fine at its default, 0.
 void pixelStorei(unsigned pname, int param) {
-  if (pname == GL_PACK_ALIGNMENT) context().packAlignment = param;
+  Context& c = context();
+  const bool alignment = param == 1 || param == 2 || param == 4 || param == 8;
+  if (pname == GL_PACK_ALIGNMENT || pname == GL_UNPACK_ALIGNMENT) {
+    if (!alignment) {
+      c.lastError = GL_INVALID_VALUE;
+      return;
+    }
+    (pname == GL_PACK_ALIGNMENT ? c.packAlignment : c.unpackAlignment) = param;
+  } else if (param != 0) {
+    unsupported("glPixelStorei", {pname, static_cast<unsigned>(param)});
+  }
 }
 
 // GLES reads RGBA bytes for sure; other layouts are repacked from those,
 // with the rows padded to the pack alignment as GL pads them.
 void readPixels(int x, int y, int width, int height, unsigned format, unsigned type, void* pixels) {
   Context& c = context();
-  if (type != GL_UNSIGNED_BYTE || width <= 0 || height <= 0) return;
   const int components = format == GL_RGBA ? 4 : format == GL_RGB ? 3 : 0;
-  if (components == 0) return;
+  if (type != GL_UNSIGNED_BYTE || components == 0) {
+    unsupported("glReadPixels", {format, type});
+    return;
+  }
+  if (width <= 0 || height <= 0) return;
   drawPending();
   runPendingClear();
   const std::size_t pixelsCount = static_cast<std::size_t>(width) * height;
   c.readScratch.resize(pixelsCount * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, c.readScratch.data());
-  const std::size_t align = static_cast<std::size_t>(c.packAlignment > 0 ? c.packAlignment : 1);
+  const auto align = static_cast<std::size_t>(c.packAlignment);
   const std::size_t row = (static_cast<std::size_t>(width) * components + align - 1) / align * align;
   auto* out = static_cast<unsigned char*>(pixels);
   for (int r = 0; r < height; ++r) {

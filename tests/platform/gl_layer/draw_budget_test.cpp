@@ -1,7 +1,11 @@
 // The layer's draw calls per frame, each effect with its number key held
-// 4 s into the show: a software rasteriser and a browser pay for every
-// GLES draw on the CPU, so the budget of each effect is pinned at what the
-// batching achieves (a change that splits batches again fails here).
+// 4 s into the show: a browser pays for every WebGL draw on the CPU, so
+// each effect's budget is pinned at what the batching achieves (a change
+// that splits batches again fails here), and nothing the show calls may be
+// reported as unsupported. Through the layer, the show once took 11 to 51
+// draws a frame (569 for the motions), one per modelview; the travelling
+// cubes keep two a cube, their sprites and their faces being drawn under
+// different textures and blending in turn.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,16 +47,17 @@ TEST_P(DrawBudget, EffectStaysWithinItsDrawsPerFrame) {
   ASSERT_EQ(measuredEffect, effect.effectIndex);
   EXPECT_LE(draws, effect.draws) << effect.name;
   EXPECT_GT(draws, 0u) << effect.name;
+  EXPECT_EQ(gl_layer::counters().unsupported, 0u) << "see the layer's reports on standard error";
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, DrawBudget,
-                         ::testing::Values(EffectBudget{"lake", '1', 0, 11},
-                                           EffectBudget{"loose_lines", '2', 1, 14},
-                                           EffectBudget{"travelling_cubes", '3', 2, 51},
-                                           EffectBudget{"past_memories", '4', 3, 15},
-                                           EffectBudget{"shadecluster", '5', 4, 24},
-                                           EffectBudget{"motions", '6', 5, 569},
-                                           EffectBudget{"end_of_intro", '7', 6, 18}),
+                         ::testing::Values(EffectBudget{"lake", '1', 0, 4},
+                                           EffectBudget{"loose_lines", '2', 1, 5},
+                                           EffectBudget{"travelling_cubes", '3', 2, 37},
+                                           EffectBudget{"past_memories", '4', 3, 4},
+                                           EffectBudget{"shadecluster", '5', 4, 4},
+                                           EffectBudget{"motions", '6', 5, 5},
+                                           EffectBudget{"end_of_intro", '7', 6, 6}),
                          [](const ::testing::TestParamInfo<EffectBudget>& info) {
                            return std::string(info.param.name);
                          });
