@@ -2,7 +2,6 @@
 // scripted song position and held keys. Each case runs the show once.
 #include "shell/main_loop.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "effects/motions_effect.h"
+#include "platform/gl_api.h"
 #include "platform/virtual_backend.h"
 #include "scene/extensions.h"
 #include "shell/window_framework.h"

@@ -67,10 +67,13 @@ void loadMatrixf(const float* m);
 void pushMatrix();
 void popMatrix();
 void translatef(float x, float y, float z);
+void scalef(float x, float y, float z);
 void rotatef(float angle, float x, float y, float z);
 void perspective(double fovy, double aspect, double zNear, double zFar);
 void lookAt(double eyeX, double eyeY, double eyeZ, double centerX, double centerY, double centerZ,
             double upX, double upY, double upZ);
+void ortho(double left, double right, double bottom, double top, double zNear, double zFar);
+void frustum(double left, double right, double bottom, double top, double zNear, double zFar);
 void ortho2D(double left, double right, double bottom, double top);
 
 // Fixed state.
@@ -79,10 +82,13 @@ void disable(unsigned cap);
 void blendFunc(unsigned src, unsigned dst);
 void alphaFunc(unsigned func, float ref);
 void cullFace(unsigned mode);
+void colorMask(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+void scissor(int x, int y, int width, int height);
 void depthMask(unsigned char flag);
 void lineWidth(float width);
 void viewport(int x, int y, int width, int height);
 void clearColor(float r, float g, float b, float a);
+void clearDepth(double depth);
 void clear(unsigned mask);
 void hint(unsigned target, unsigned mode);
 void lightfv(unsigned light, unsigned pname, const float* params);
@@ -93,8 +99,6 @@ void fogf(unsigned pname, float param);
 void fogfv(unsigned pname, const float* params);
 void pushAttrib(unsigned mask);
 void popAttrib();
-void getFloatv(unsigned pname, float* params);
-void getBooleanv(unsigned pname, unsigned char* params);
 unsigned getError();
 void finish();
 void submit();  // glFlush
@@ -117,11 +121,27 @@ void readBuffer(unsigned mode);
 void pixelStorei(unsigned pname, int param);
 void readPixels(int x, int y, int width, int height, unsigned format, unsigned type, void* pixels);
 
+// Queries, from the state the layer keeps (GLES's own where it knows).
+unsigned char isEnabled(unsigned cap);
+void getIntegerv(unsigned pname, int* params);
+void getFloatv(unsigned pname, float* params);
+void getBooleanv(unsigned pname, unsigned char* params);
+const unsigned char* getString(unsigned name);
+void getTexEnviv(unsigned target, unsigned pname, int* params);
+void getTexEnvfv(unsigned target, unsigned pname, float* params);
+void getLightfv(unsigned light, unsigned pname, float* params);
+void getMaterialfv(unsigned face, unsigned pname, float* params);
+unsigned char isTexture(unsigned name);
+void getTexParameteriv(unsigned target, unsigned pname, int* params);
+void getTexLevelParameteriv(unsigned target, int level, unsigned pname, int* params);
+void getTexImage(unsigned target, int level, unsigned format, unsigned type, void* pixels);
+
 // Display lists.
 unsigned genLists(int range);
 void deleteLists(unsigned list, int range);
 void newList(unsigned list, unsigned mode);
 void endList();
 void callList(unsigned list);
+unsigned char isList(unsigned list);
 
 }  // namespace gl_layer

@@ -148,6 +148,14 @@ void translatef(float x, float y, float z) {
   multiplyTop(t);
 }
 
+void scalef(float x, float y, float z) {
+  Mat4 t;
+  t.m[0] = x;
+  t.m[5] = y;
+  t.m[10] = z;
+  multiplyTop(t);
+}
+
 // Rotation by angle degrees about the axis (x, y, z), normalised:
 //     R = a a^T (1 - c) + I c + [a]x s
 void rotatef(float angle, float x, float y, float z) {
@@ -210,14 +218,25 @@ void lookAt(double eyeX, double eyeY, double eyeZ, double centerX, double center
   translatef(static_cast<float>(-eyeX), static_cast<float>(-eyeY), static_cast<float>(-eyeZ));
 }
 
-// glOrtho(left, right, bottom, top, -1, 1).
-void ortho2D(double left, double right, double bottom, double top) {
-  const double w = right - left, h = top - bottom;
-  if (w == 0.0 || h == 0.0) return;
+void ortho(double left, double right, double bottom, double top, double zNear, double zFar) {
+  const double w = right - left, h = top - bottom, d = zFar - zNear;
+  if (w == 0.0 || h == 0.0 || d == 0.0) return;
   const double rows[4][4] = {{2.0 / w, 0, 0, -(right + left) / w},
                              {0, 2.0 / h, 0, -(top + bottom) / h},
-                             {0, 0, -1, 0},
+                             {0, 0, -2.0 / d, -(zFar + zNear) / d},
                              {0, 0, 0, 1}};
+  multiplyTop(fromRows(rows));
+}
+
+void ortho2D(double left, double right, double bottom, double top) { ortho(left, right, bottom, top, -1, 1); }
+
+void frustum(double left, double right, double bottom, double top, double zNear, double zFar) {
+  const double w = right - left, h = top - bottom, d = zFar - zNear;
+  if (w == 0.0 || h == 0.0 || d == 0.0 || zNear <= 0.0 || zFar <= 0.0) return;
+  const double rows[4][4] = {{2.0 * zNear / w, 0, (right + left) / w, 0},
+                             {0, 2.0 * zNear / h, (top + bottom) / h, 0},
+                             {0, 0, -(zFar + zNear) / d, -2.0 * zFar * zNear / d},
+                             {0, 0, -1, 0}};
   multiplyTop(fromRows(rows));
 }
 

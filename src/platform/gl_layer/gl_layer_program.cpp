@@ -42,11 +42,11 @@ attribute vec3 aTexCoord1;
 attribute vec3 aNormal;
 uniform mat4 uProjection;
 uniform vec3 uSceneColor;
-uniform bool uLightOn[2];
-uniform vec4 uLightPosition[2];
-uniform vec3 uLightAmbient[2];
-uniform vec3 uLightDiffuse[2];
-uniform vec3 uLightSpecular[2];
+uniform bool uLightOn[LIGHTS];
+uniform vec4 uLightPosition[LIGHTS];
+uniform vec3 uLightAmbient[LIGHTS];
+uniform vec3 uLightDiffuse[LIGHTS];
+uniform vec3 uLightSpecular[LIGHTS];
 uniform float uShininess;
 uniform float uAlpha;
 varying vec4 vColor;
@@ -65,7 +65,7 @@ void main() {
   vec3 n = aNormal;
   vec3 p = aPosition.xyz / aPosition.w;
   vec3 c = uSceneColor;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < LIGHTS; ++i) {
     if (!uLightOn[i]) continue;
     vec4 lp = uLightPosition[i];
     vec3 l = normalize(lp.w == 0.0 ? lp.xyz : lp.xyz / lp.w - p);
@@ -209,23 +209,27 @@ GLuint compile(GLenum type, const char* defines, const char* source) {
 // What a variant is compiled for, and its key.
 struct VariantOptions {
   bool lighting;
+  int lights;     // 1 + the last light enabled, at least 1
   int fog;        // 0 off, 1 linear, 2 exp, 3 exp2
   int units[kTextureUnits];  // modeCode of each
   int alphaTest;  // 0 off (or GL_ALWAYS), else 1 + the function's offset from GL_NEVER
   unsigned key() const {
     return (lighting ? 1u : 0u) | static_cast<unsigned>(fog) << 1 | static_cast<unsigned>(units[0]) << 3 |
-           static_cast<unsigned>(units[1]) << 6 | static_cast<unsigned>(alphaTest) << 9;
+           static_cast<unsigned>(units[1]) << 6 | static_cast<unsigned>(alphaTest) << 9 |
+           static_cast<unsigned>(lighting ? lights : 1) << 12;
   }
 };
 
 ProgramVariant buildVariant(const VariantOptions& o) {
-  char defines[160];
+  char defines[192];
+  const int lights = o.lighting ? o.lights : 1;
   std::snprintf(defines, sizeof defines,
-                "#define LIGHTING %d\n#define FOG %d\n#define UNIT0 %d\n#define UNIT1 %d\n"
+                "#define LIGHTING %d\n#define LIGHTS %d\n#define FOG %d\n#define UNIT0 %d\n#define UNIT1 %d\n"
                 "#define ALPHA_TEST %d\n",
-                o.lighting ? 1 : 0, o.fog, o.units[0], o.units[1], o.alphaTest);
+                o.lighting ? 1 : 0, lights, o.fog, o.units[0], o.units[1], o.alphaTest);
   ProgramVariant v;
   v.key = o.key();
+  v.lights = lights;
   const GLuint vs = compile(GL_VERTEX_SHADER, defines, kVertexShader);
   const GLuint fs = compile(GL_FRAGMENT_SHADER, defines, kFragmentShader);
   v.program = glCreateProgram();
@@ -289,6 +293,13 @@ int modeCode(const TextureUnit& unit) {
 int fogCode(const Fog& fog) {
   if (!fog.enabled) return 0;
   return fog.mode == ff::kLinear ? 1 : fog.mode == ff::kExp ? 2 : 3;
+}
+
+int lightCount(const DrawState& d) {
+  int n = 1;
+  for (int i = 0; i < kLights; ++i)
+    if (d.lights[i].enabled) n = i + 1;
+  return n;
 }
 
 int alphaTestCode(const DrawState& d) {
@@ -384,15 +395,16 @@ void sendUniforms(ProgramVariant& v, const UniformValues& now) {
   if (changed(kProjection, now.projection, was.projection))
     glUniformMatrix4fv(at[kProjection], 1, GL_FALSE, now.projection.m.data());
   if (changed(kSceneColor, now.sceneColor, was.sceneColor)) glUniform3fv(at[kSceneColor], 1, now.sceneColor.data());
-  if (changed(kLightOn, now.lightOn, was.lightOn)) glUniform1iv(at[kLightOn], kLights, now.lightOn.data());
+  const int n = v.lights;
+  if (changed(kLightOn, now.lightOn, was.lightOn)) glUniform1iv(at[kLightOn], n, now.lightOn.data());
   if (changed(kLightPosition, now.lightPosition, was.lightPosition))
-    glUniform4fv(at[kLightPosition], kLights, now.lightPosition.data());
+    glUniform4fv(at[kLightPosition], n, now.lightPosition.data());
   if (changed(kLightAmbient, now.lightAmbient, was.lightAmbient))
-    glUniform3fv(at[kLightAmbient], kLights, now.lightAmbient.data());
+    glUniform3fv(at[kLightAmbient], n, now.lightAmbient.data());
   if (changed(kLightDiffuse, now.lightDiffuse, was.lightDiffuse))
-    glUniform3fv(at[kLightDiffuse], kLights, now.lightDiffuse.data());
+    glUniform3fv(at[kLightDiffuse], n, now.lightDiffuse.data());
   if (changed(kLightSpecular, now.lightSpecular, was.lightSpecular))
-    glUniform3fv(at[kLightSpecular], kLights, now.lightSpecular.data());
+    glUniform3fv(at[kLightSpecular], n, now.lightSpecular.data());
   if (changed(kShininess, now.shininess, was.shininess)) glUniform1f(at[kShininess], now.shininess);
   if (changed(kAlpha, now.alpha, was.alpha)) glUniform1f(at[kAlpha], now.alpha);
   if (changed(kEnvColor, now.envColor, was.envColor))
@@ -435,8 +447,13 @@ void sync() {
   if (all || d.depthTest != ad.depthTest) setCap(GL_DEPTH_TEST, d.depthTest);
   if (all || d.depthMask != ad.depthMask) glDepthMask(d.depthMask ? GL_TRUE : GL_FALSE);
   if (all || d.viewport != ad.viewport) glViewport(d.viewport[0], d.viewport[1], d.viewport[2], d.viewport[3]);
+  if (all || d.colorMask != ad.colorMask)
+    glColorMask(d.colorMask[0], d.colorMask[1], d.colorMask[2], d.colorMask[3]);
+  if (all || d.scissorTest != ad.scissorTest) setCap(GL_SCISSOR_TEST, d.scissorTest);
+  if (all || d.scissor != ad.scissor) glScissor(d.scissor[0], d.scissor[1], d.scissor[2], d.scissor[3]);
   if (all || s.clearColor != a.clearColor)
     glClearColor(s.clearColor[0], s.clearColor[1], s.clearColor[2], s.clearColor[3]);
+  if (all || s.clearDepth != a.clearDepth) glClearDepthf(s.clearDepth);
   for (int u = 0; u < kTextureUnits; ++u) {
     if (all || d.units[u].bound != ad.units[u].bound) {
       glActiveTexture(GL_TEXTURE0 + u);
@@ -454,8 +471,8 @@ void drawBatch() {
   runPendingClear();
   sync();
   const DrawState& d = c.state.draw;
-  const VariantOptions options{d.lighting, fogCode(d.fog), {modeCode(d.units[0]), modeCode(d.units[1])},
-                               alphaTestCode(d)};
+  const VariantOptions options{d.lighting, lightCount(d), fogCode(d.fog),
+                               {modeCode(d.units[0]), modeCode(d.units[1])}, alphaTestCode(d)};
   sendUniforms(useVariant(options), uniformValues());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.batch.size() * sizeof(Vertex)), c.batch.data(),
                GL_STREAM_DRAW);

@@ -1,10 +1,11 @@
-// gl_layer_state.cpp: the context, enables, blending, culling, depth and
-// the alpha test, lights, material, fog, texture environments, the
-// attribute stack and the queries the show makes.
+// gl_layer_state.cpp: the context, enables, blending, culling, depth, the
+// alpha and scissor tests, lights, material, fog, texture environments and
+// the attribute stack.
 #include "platform/gl_layer/gl_layer.h"
 #include "platform/gl_layer/gl_layer_state.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace gl_layer {
@@ -28,6 +29,7 @@ constexpr unsigned kTransformBit = 0x01000;
 constexpr unsigned kEnableBit = 0x02000;
 constexpr unsigned kColorBufferBit = 0x04000;
 constexpr unsigned kTextureBit = 0x40000;
+constexpr unsigned kScissorBit = 0x80000;
 
 // Sets a piece of state that the pending batch was built under: the batch
 // goes out first, and only when the value really changes.
@@ -64,6 +66,9 @@ void resetContext() {
   c.batch.reserve(kBatchReserve);
   c.primitiveVertices.reserve(kBatchReserve / 2);
   glGetIntegerv(GL_VIEWPORT, c.state.draw.viewport.data());
+  c.state.draw.scissor = c.state.draw.viewport;  // GL's first box is the window's
+  const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  c.readsDepth = extensions != nullptr && std::strstr(extensions, "GL_NV_read_depth") != nullptr;
 }
 
 void flush() {
@@ -99,9 +104,6 @@ void* procAddress(const char* name) {
   return nullptr;
 }
 
-namespace {
-
-// The flag a capability sets, or nullptr for one the layer does not keep.
 bool* capability(unsigned cap) {
   DrawState& d = context().state.draw;
   switch (cap) {
@@ -111,14 +113,13 @@ bool* capability(unsigned cap) {
     case ff::kLighting: return &d.lighting;
     case ff::kAlphaTest: return &d.alphaTest;
     case ff::kFog: return &d.fog.enabled;
+    case GL_SCISSOR_TEST: return &d.scissorTest;
     case ff::kTexture2D: return &d.units[context().state.activeUnit].enabled;
     default:
       if (cap >= ff::kLight0 && cap < ff::kLight0 + kLights) return &d.lights[cap - ff::kLight0].enabled;
       return nullptr;
   }
 }
-
-}  // namespace
 
 // Every capability the layer does not keep is off in GL unless enabled, so
 // only enabling one is a difference.
@@ -150,6 +151,12 @@ void alphaFunc(unsigned func, float ref) {
 }
 
 void cullFace(unsigned mode) { change(context().state.draw.cullMode, mode); }
+void colorMask(unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
+  change(context().state.draw.colorMask, std::array<bool, 4>{r != 0, g != 0, b != 0, a != 0});
+}
+void scissor(int x, int y, int width, int height) {
+  change(context().state.draw.scissor, std::array<GLint, 4>{x, y, width, height});
+}
 void depthMask(unsigned char flag) { change(context().state.draw.depthMask, flag != 0); }
 // Widening happens as each primitive ends, so the width needs no flush.
 void lineWidth(float width) { context().state.lineWidth = width; }
@@ -157,6 +164,7 @@ void viewport(int x, int y, int width, int height) {
   change(context().state.draw.viewport, std::array<GLint, 4>{x, y, width, height});
 }
 void clearColor(float r, float g, float b, float a) { context().state.clearColor = {r, g, b, a}; }
+void clearDepth(double depth) { context().state.clearDepth = static_cast<float>(std::clamp(depth, 0.0, 1.0)); }
 
 // Hints allow any quality: ignoring them is what GL permits.
 void hint(unsigned target, unsigned mode) {
@@ -345,6 +353,7 @@ void restoreGroups(AttribState& to, const AttribState& from, unsigned mask) {
   if (mask & kDepthBufferBit) {
     d.depthTest = f.depthTest;
     d.depthMask = f.depthMask;
+    to.clearDepth = from.clearDepth;
   }
   if (mask & kViewportBit) d.viewport = f.viewport;
   if (mask & kTransformBit) to.matrixMode = from.matrixMode;
@@ -354,6 +363,7 @@ void restoreGroups(AttribState& to, const AttribState& from, unsigned mask) {
     d.depthTest = f.depthTest;
     d.lighting = f.lighting;
     d.alphaTest = f.alphaTest;
+    d.scissorTest = f.scissorTest;
     d.fog.enabled = f.fog.enabled;
     for (int i = 0; i < kLights; ++i) d.lights[i].enabled = f.lights[i].enabled;
     for (int u = 0; u < kTextureUnits; ++u) d.units[u].enabled = f.units[u].enabled;
@@ -365,7 +375,12 @@ void restoreGroups(AttribState& to, const AttribState& from, unsigned mask) {
     d.alphaTest = f.alphaTest;
     d.alphaFunc = f.alphaFunc;
     d.alphaRef = f.alphaRef;
+    d.colorMask = f.colorMask;
     to.clearColor = from.clearColor;
+  }
+  if (mask & kScissorBit) {
+    d.scissorTest = f.scissorTest;
+    d.scissor = f.scissor;
   }
   if (mask & kTextureBit) {
     d.units = f.units;
@@ -398,41 +413,6 @@ void popAttrib() {
   if (!(restored.draw == c.state.draw)) touch();
   c.state = restored;
   c.attribStack.pop_back();
-}
-
-void getFloatv(unsigned pname, float* params) {
-  Context& c = context();
-  const Mat4* m = nullptr;
-  switch (pname) {
-    case ff::kModelviewMatrix: m = &c.modelview.back(); break;
-    case ff::kProjectionMatrix: m = &c.projection.back(); break;
-    case ff::kTextureMatrix: m = &c.texture[c.state.activeUnit].back(); break;
-    case ff::kCurrentColor: std::copy(c.state.color.begin(), c.state.color.end(), params); return;
-    default: unsupported("glGetFloatv", {pname}); return;
-  }
-  std::copy(m->m.begin(), m->m.end(), params);
-}
-
-void getBooleanv(unsigned pname, unsigned char* params) {
-  const DrawState& d = context().state.draw;
-  switch (pname) {
-    case ff::kDepthWritemask: *params = d.depthMask ? 1 : 0; break;
-    case GL_BLEND: *params = d.blend ? 1 : 0; break;
-    case GL_DEPTH_TEST: *params = d.depthTest ? 1 : 0; break;
-    case GL_CULL_FACE: *params = d.cullFace ? 1 : 0; break;
-    default: unsupported("glGetBooleanv", {pname}); break;
-  }
-}
-
-unsigned getError() {
-  Context& c = context();
-  drawPending();
-  if (c.lastError != GL_NO_ERROR) {
-    const GLenum e = c.lastError;
-    c.lastError = GL_NO_ERROR;
-    return e;
-  }
-  return glGetError();
 }
 
 }  // namespace gl_layer

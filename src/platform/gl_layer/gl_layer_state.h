@@ -86,7 +86,7 @@ constexpr GLenum kLuminance = 0x1909;
 }  // namespace ff
 
 constexpr int kTextureUnits = 2;
-constexpr int kLights = 2;
+constexpr int kLights = 8;  // GL's guaranteed number
 // GL's guaranteed depths, which the show stays within; a push beyond is
 // dropped as GL drops it (with a stack overflow error).
 constexpr int kModelviewDepth = 32;
@@ -157,6 +157,9 @@ struct DrawState {
   bool depthMask = true;
   GLenum alphaFunc = GL_ALWAYS;
   float alphaRef = 0;
+  std::array<bool, 4> colorMask{true, true, true, true};
+  bool scissorTest = false;
+  std::array<GLint, 4> scissor{0, 0, 0, 0};
   std::array<GLint, 4> viewport{0, 0, 0, 0};
   std::array<TextureUnit, kTextureUnits> units;
   std::array<Light, kLights> lights;
@@ -173,6 +176,7 @@ struct AttribState {
   std::array<float, 3> normal{0, 0, 1};
   std::array<std::array<float, 2>, kTextureUnits> texCoord{};  // per unit
   Vec4 clearColor{0, 0, 0, 0};
+  float clearDepth = 1;
   float lineWidth = 1;
   GLenum matrixMode = ff::kModelview;
   int activeUnit = 0;
@@ -194,10 +198,15 @@ struct Vertex {
 // widened into triangles (never culled, as lines are not).
 enum class BatchKind { Triangles, Lines, WideLines };
 
-// One recorded display-list command.
+// One recorded display-list command, and a list: a name genLists gave
+// out holds one until deleteLists takes it back.
 struct ListCommand {
   enum Op : std::uint8_t { Begin, End, Vertex, Normal, Color, TexCoord, TexCoord1 } op;
   float v[4];
+};
+struct DisplayList {
+  bool named = false;
+  std::vector<ListCommand> commands;
 };
 
 // The uniforms of the fixed-function program, as last sent to one variant.
@@ -222,6 +231,7 @@ struct UniformValues {
 constexpr int kMaxUniforms = 24;
 struct ProgramVariant {
   unsigned key = 0;
+  int lights = 0;  // the lights its arrays hold: up to the last one enabled
   GLuint program = 0;
   std::array<GLint, kMaxUniforms> uniforms{};
   UniformValues sent;
@@ -230,6 +240,7 @@ struct ProgramVariant {
 
 struct TextureInfo {
   bool hasImage = false;
+  int width = 0, height = 0;    // of level 0
   bool filterComplete = false;  // a minifying filter that needs no mipmaps
   bool hasAlpha = true;         // RGBA; an RGB or luminance image samples alpha 1
 };
@@ -254,24 +265,26 @@ struct Context {
   BatchKind batchKind = BatchKind::Triangles;
 
   // Display lists (by name - 1) and the one being compiled.
-  std::vector<std::vector<ListCommand>> lists;  // index = name - 1
+  std::vector<DisplayList> lists;  // index = name - 1
   GLuint compiling = 0;
 
   std::vector<TextureInfo> textures;  // by texture name
   int packAlignment = 4;
   int unpackAlignment = 4;
   std::vector<unsigned char> readScratch;
+  std::vector<unsigned char> uploadScratch;  // float texels as bytes
+  GLuint readFramebuffer = 0;  // to read a texture's image back
+  bool readsDepth = false;     // GLES reads the depth buffer (NV_read_depth)
 
   // GLES objects and what was last handed to GLES.
   std::vector<ProgramVariant> programs;
   std::size_t currentVariant = 0;
   GLuint buffer = 0;
   // The first clear after the frame was handed over waits for the next
-  // drawing (see flush in gl_layer.h), with what it was given.
+  // drawing (see flush in gl_layer.h), under the state it was given.
   bool deferNextClear = false;
   GLbitfield pendingClear = 0;
-  Vec4 pendingClearColor{0, 0, 0, 0};
-  bool pendingDepthMask = true;
+  AttribState pendingClearState;
   bool synced = false;
   AttribState applied;
   int appliedUnpackAlignment = 4;
@@ -303,6 +316,12 @@ std::vector<Mat4>& currentStack();
 void matricesChanged();
 // Draws the batch through the program (gl_layer_program.cpp).
 void drawBatch();
+// Reads width x height RGBA pixels of the bound framebuffer into the
+// caller's array as format (RGB or RGBA) with the pack alignment
+// (gl_layer_texture.cpp).
+void readPacked(int x, int y, int width, int height, GLenum format, void* pixels);
+// The flag of a capability the layer keeps, or nullptr (gl_layer_state.cpp).
+bool* capability(unsigned cap);
 // Records an immediate-mode call into the display list being compiled;
 // true when it was recorded and must not run now (gl_layer_lists.cpp).
 bool recordCommand(ListCommand::Op op, float a, float b, float c, float d);

@@ -8,6 +8,8 @@
 #include "platform/gl_layer/gl_layer.h"
 #include "platform/gl_layer/gl_layer_state.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace gl_layer {
@@ -40,6 +42,14 @@ GLenum baseFormat(GLint internal) {
     case GL_RGBA: return GL_RGBA;
     default: return 0;
   }
+}
+
+void imageMade(int width, int height, bool alpha) {
+  TextureInfo& info = activeInfo();
+  info.hasImage = true;
+  info.width = width;
+  info.height = height;
+  info.hasAlpha = alpha;
 }
 
 bool hasAlpha(GLenum base) { return base == GL_RGBA || base == GL_LUMINANCE_ALPHA; }
@@ -106,28 +116,59 @@ void texParameteri(unsigned target, unsigned pname, int param) {
   if (pname == GL_TEXTURE_MIN_FILTER) activeInfo().filterComplete = filterNeedsNoMipmaps(param);
 }
 
+namespace {
+
+int components(GLenum format) {
+  return format == GL_RGBA ? 4 : format == GL_RGB ? 3 : format == GL_LUMINANCE_ALPHA ? 2 : 1;
+}
+
+// Float texels become bytes as GL stores them in an 8-bit texture
+// (clamped, scaled, rounded), packed tightly; rows are read at the unpack
+// alignment.
+const unsigned char* floatsToBytes(int width, int height, GLenum format, const void* pixels) {
+  Context& c = context();
+  const std::size_t perRow = static_cast<std::size_t>(width) * components(format);
+  const auto align = static_cast<std::size_t>(c.unpackAlignment);
+  const std::size_t stride = (perRow * sizeof(float) + align - 1) / align * align;
+  c.uploadScratch.resize(perRow * height);
+  for (int r = 0; r < height; ++r) {
+    const auto* row = reinterpret_cast<const float*>(static_cast<const unsigned char*>(pixels) + stride * r);
+    for (std::size_t i = 0; i < perRow; ++i)
+      c.uploadScratch[perRow * r + i] = static_cast<unsigned char>(std::lround(std::clamp(row[i], 0.0f, 1.0f) * 255.0f));
+  }
+  return c.uploadScratch.data();
+}
+
+void setUnpackAlignment(int alignment) {
+  Context& c = context();
+  if (c.appliedUnpackAlignment == alignment) return;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  c.appliedUnpackAlignment = alignment;
+}
+
+}  // namespace
+
 // GLES wants the internal format spelled as the format. An RGBA texture
 // given RGB texels samples as GL's does (alpha 1) from an RGB image; other
-// conversions are not offered. Rows are read at the unpack alignment.
+// conversions are not offered. Byte rows are read at the unpack alignment.
 void texImage2D(unsigned target, int level, int internalFormat, int width, int height, int border,
                 unsigned format, unsigned type, const void* pixels) {
   const GLenum base = baseFormat(internalFormat);
   const bool formatOk = base != 0 && (format == base || (base == GL_RGBA && format == GL_RGB));
-  if (target != ff::kTexture2D || border != 0 || type != GL_UNSIGNED_BYTE || !formatOk) {
+  const bool typeOk = type == GL_UNSIGNED_BYTE || type == GL_FLOAT;
+  if (target != ff::kTexture2D || border != 0 || !typeOk || !formatOk) {
     unsupported("glTexImage2D", {target, static_cast<unsigned>(internalFormat), format, type});
     return;
   }
   bindActiveForEdit();
-  Context& c = context();
-  if (c.appliedUnpackAlignment != c.unpackAlignment) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, c.unpackAlignment);
-    c.appliedUnpackAlignment = c.unpackAlignment;
+  if (type == GL_FLOAT && pixels != nullptr) {
+    pixels = floatsToBytes(width, height, format, pixels);
+    setUnpackAlignment(1);
+  } else {
+    setUnpackAlignment(context().unpackAlignment);
   }
-  glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(format), width, height, 0, format, type, pixels);
-  if (level == 0) {
-    activeInfo().hasImage = true;
-    activeInfo().hasAlpha = hasAlpha(base);
-  }
+  glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+  if (level == 0) imageMade(width, height, hasAlpha(base));
 }
 
 // The back buffer has no alpha: GL fills alpha with 1 when it copies into
@@ -142,10 +183,7 @@ void copyTexImage2D(unsigned target, int level, unsigned internalFormat, int x, 
   }
   bindActiveForEdit();
   glCopyTexImage2D(GL_TEXTURE_2D, level, GL_RGB, x, y, width, height, 0);
-  if (level == 0) {
-    activeInfo().hasImage = true;
-    activeInfo().hasAlpha = base == GL_RGBA;
-  }
+  if (level == 0) imageMade(width, height, base == GL_RGBA);
 }
 
 void clear(unsigned mask) {
@@ -158,28 +196,24 @@ void clear(unsigned mask) {
   if (c.deferNextClear) {
     c.deferNextClear = false;
     c.pendingClear = mask;
-    c.pendingClearColor = c.state.clearColor;
-    c.pendingDepthMask = c.state.draw.depthMask;
+    c.pendingClearState = c.state;
     return;
   }
   sync();
   glClear(mask);
 }
 
-// The clear with the colour and depth mask it was given; the next sync
-// puts back the current ones.
+// The clear under the state it was given (colour, depth, masks, scissor);
+// the state of the moment is put back after it.
 void runPendingClear() {
   Context& c = context();
   if (c.pendingClear == 0) return;
   const GLbitfield mask = c.pendingClear;
   c.pendingClear = 0;
+  std::swap(c.state, c.pendingClearState);
   sync();
-  const Vec4& colour = c.pendingClearColor;
-  glClearColor(colour[0], colour[1], colour[2], colour[3]);
-  glDepthMask(c.pendingDepthMask ? GL_TRUE : GL_FALSE);
   glClear(mask);
-  c.applied.clearColor = colour;
-  c.applied.draw.depthMask = c.pendingDepthMask;
+  std::swap(c.state, c.pendingClearState);
 }
 
 void finish() {
@@ -217,18 +251,10 @@ void pixelStorei(unsigned pname, int param) {
 
 // GLES reads RGBA bytes for sure; other layouts are repacked from those,
 // with the rows padded to the pack alignment as GL pads them.
-void readPixels(int x, int y, int width, int height, unsigned format, unsigned type, void* pixels) {
+void readPacked(int x, int y, int width, int height, GLenum format, void* pixels) {
   Context& c = context();
-  const int components = format == GL_RGBA ? 4 : format == GL_RGB ? 3 : 0;
-  if (type != GL_UNSIGNED_BYTE || components == 0) {
-    unsupported("glReadPixels", {format, type});
-    return;
-  }
-  if (width <= 0 || height <= 0) return;
-  drawPending();
-  runPendingClear();
-  const std::size_t pixelsCount = static_cast<std::size_t>(width) * height;
-  c.readScratch.resize(pixelsCount * 4);
+  const std::size_t components = format == GL_RGBA ? 4 : 3;
+  c.readScratch.resize(static_cast<std::size_t>(width) * height * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, c.readScratch.data());
   const auto align = static_cast<std::size_t>(c.packAlignment);
@@ -237,15 +263,37 @@ void readPixels(int x, int y, int width, int height, unsigned format, unsigned t
   for (int r = 0; r < height; ++r) {
     const unsigned char* from = c.readScratch.data() + static_cast<std::size_t>(r) * width * 4;
     unsigned char* to = out + row * r;
-    if (components == 4) {
-      std::memcpy(to, from, static_cast<std::size_t>(width) * 4);
-    } else {
-      for (int i = 0; i < width; ++i) {
-        to[i * 3] = from[i * 4];
-        to[i * 3 + 1] = from[i * 4 + 1];
-        to[i * 3 + 2] = from[i * 4 + 2];
-      }
-    }
+    for (int i = 0; i < width; ++i) std::memcpy(to + i * components, from + i * 4, components);
+  }
+}
+
+// Depth reads back where GLES offers it (NV_read_depth: Mesa's does, WebGL
+// does not), as the tests read it: GLES gives it as unsigned integers,
+// which are the fractions of 2^32 - 1 GL's floats are.
+void readPixels(int x, int y, int width, int height, unsigned format, unsigned type, void* pixels) {
+  Context& c = context();
+  const bool colour = type == GL_UNSIGNED_BYTE && (format == GL_RGBA || format == GL_RGB);
+  const bool depth = format == GL_DEPTH_COMPONENT && type == GL_FLOAT && c.readsDepth;
+  if (!colour && !depth) {
+    unsupported("glReadPixels", {format, type});
+    return;
+  }
+  if (width <= 0 || height <= 0) return;
+  drawPending();
+  runPendingClear();
+  if (colour) {
+    readPacked(x, y, width, height, format, pixels);
+    return;
+  }
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  c.readScratch.resize(count * sizeof(GLuint));
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(x, y, width, height, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, c.readScratch.data());
+  constexpr double kFullScale = 4294967295.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    GLuint value = 0;
+    std::memcpy(&value, c.readScratch.data() + i * sizeof value, sizeof value);
+    static_cast<float*>(pixels)[i] = static_cast<float>(value / kFullScale);
   }
 }
 

@@ -8,6 +8,7 @@
 // different textures and blending in turn.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/gl_layer/gl_layer.h"
@@ -21,6 +22,9 @@ struct EffectBudget {
   int effectIndex;
   unsigned draws;  // at most, per frame
 };
+
+// Test names and failures show the effect by name.
+void PrintTo(const EffectBudget& effect, std::ostream* out) { *out << effect.name; }
 
 constexpr int kFps = 10;
 constexpr int kMeasuredFrame = 4 * kFps;  // 4 s in
