@@ -66,4 +66,20 @@ INSTANTIATE_TEST_SUITE_P(Effects, DrawBudget,
                            return std::string(info.param.name);
                          });
 
+// The whole show, every effect and every switch between them, at ten
+// frames a second: nothing it calls may be reported as unsupported.
+TEST(WholeShow, CallsNothingTheLayerDoesNotDo) {
+  constexpr int kSparseFps = 10;
+  FrameGrabRequest request;
+  request.framesPerSecond = kSparseFps;
+  request.startMusic = [] {};
+  int frames = 0;
+  request.beforeSwap = [&](int, int) { ++frames; };
+  int status = -1;
+  grabFrames(request, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_GT(frames, 120 * kSparseFps) << "the show ended early";
+  EXPECT_EQ(gl_layer::counters().unsupported, 0u) << "see the layer's reports on standard error";
+}
+
 }  // namespace
