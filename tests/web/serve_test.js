@@ -16,6 +16,7 @@ const http = require('http');
 const net = require('net');
 const path = require('path');
 const zlib = require('zlib');
+const { Cases } = require('./cases.js');
 
 const workDir = process.argv[2];
 if (!workDir) {
@@ -86,23 +87,6 @@ function get(port, target, headers = {}, method = 'GET') {
     request.on('error', reject);
     request.end();
   });
-}
-
-class Cases {
-  constructor() {
-    this.passed = 0;
-    this.failed = 0;
-  }
-  async run(name, body) {
-    try {
-      await body();
-      this.passed += 1;
-      console.log(`ok   ${name}`);
-    } catch (e) {
-      this.failed += 1;
-      console.log(`FAIL ${name}: ${e && e.message ? e.message : e}`);
-    }
-  }
 }
 
 function expect(condition, what) {

@@ -509,47 +509,26 @@ TEST_F(FixedFunction, LightPositionsAreTakenThroughTheCurrentModelview) {
   expectNear(centre(), bytes(0.84f, 0.84f, 0.84f), "lit from eye-space -x");
 }
 
-// Linear fog on the eye distance d: f = (end - d) / (end - start), clamped;
-// colour = f c + (1 - f) fog colour. White quads at three distances.
-TEST_F(FixedFunction, LinearFogFadesWithEyeDistance) {
+// Fog on the eye distance d: linear, f = (end - d) / (end - start); EXP,
+// f = exp(-density d); EXP2, f = exp(-(density d)^2); clamped, colour =
+// f c + (1 - f) fog colour. White quads at several distances.
+TEST_F(FixedFunction, FogFadesWithEyeDistance) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluPerspective(60.0, 4.0 / 3.0, 1.0, 100.0);
   glMatrixMode(GL_MODELVIEW);
   const float fogColour[4] = {0.0f, 0.5f, 1.0f, 1.0f};
-  glFogi(GL_FOG_MODE, GL_LINEAR);
+  constexpr float kStart = 10.0f, kEnd = 50.0f, kDensity = 0.05f;
   glFogfv(GL_FOG_COLOR, fogColour);
-  glFogf(GL_FOG_START, 10.0f);
-  glFogf(GL_FOG_END, 50.0f);
-  for (float distance : {5.0f, 20.0f, 40.0f, 60.0f}) {
-    clearTo(0, 0, 0);
-    glEnable(GL_FOG);
-    glColor3f(1, 1, 1);
-    rect(-100, -100, 100, 100, -distance);
-    glDisable(GL_FOG);
-    const float f = std::clamp((50.0f - distance) / 40.0f, 0.0f, 1.0f);
-    expectNear(centre(), bytes(f, f + (1 - f) * 0.5f, 1.0f), "at " + std::to_string(distance));
-  }
-}
-
-// Exponential fog on the eye distance d: f = exp(-density d), or
-// exp(-(density d)^2); colour = f c + (1 - f) fog colour.
-TEST_F(FixedFunction, ExponentialFogFadesWithEyeDistance) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(60.0, 4.0 / 3.0, 1.0, 100.0);
-  glMatrixMode(GL_MODELVIEW);
-  const float fogColour[4] = {0.0f, 0.5f, 1.0f, 1.0f};
-  constexpr float kDensity = 0.05f;
-  glFogfv(GL_FOG_COLOR, fogColour);
+  glFogf(GL_FOG_START, kStart);
+  glFogf(GL_FOG_END, kEnd);
   glFogf(GL_FOG_DENSITY, kDensity);
   struct Case {
-    const char* name;
     GLint mode;
     float distance;
   };
-  const Case cases[] = {{"exp at 5", GL_EXP, 5}, {"exp at 20", GL_EXP, 20}, {"exp at 40", GL_EXP, 40},
-                        {"exp2 at 10", GL_EXP2, 10}, {"exp2 at 30", GL_EXP2, 30}};
+  const Case cases[] = {{GL_LINEAR, 5}, {GL_LINEAR, 20}, {GL_LINEAR, 40}, {GL_LINEAR, 60}, {GL_EXP, 5},
+                        {GL_EXP, 20},   {GL_EXP, 40},    {GL_EXP2, 10},   {GL_EXP2, 30}};
   for (const Case& c : cases) {
     glFogi(GL_FOG_MODE, c.mode);
     clearTo(0, 0, 0);
@@ -558,8 +537,11 @@ TEST_F(FixedFunction, ExponentialFogFadesWithEyeDistance) {
     rect(-100, -100, 100, 100, -c.distance);
     glDisable(GL_FOG);
     const float x = kDensity * c.distance;
-    const float f = c.mode == GL_EXP ? std::exp(-x) : std::exp(-x * x);
-    expectNear(centre(), bytes(f, f + (1 - f) * 0.5f, 1.0f), c.name);
+    const float f = c.mode == GL_LINEAR ? std::clamp((kEnd - c.distance) / (kEnd - kStart), 0.0f, 1.0f)
+                    : c.mode == GL_EXP  ? std::exp(-x)
+                                        : std::exp(-x * x);
+    const char* mode = c.mode == GL_LINEAR ? "linear" : c.mode == GL_EXP ? "exp" : "exp2";
+    expectNear(centre(), bytes(f, f + (1 - f) * 0.5f, 1.0f), mode + std::string(" at ") + std::to_string(c.distance));
   }
   glFogi(GL_FOG_MODE, GL_EXP);
 }
