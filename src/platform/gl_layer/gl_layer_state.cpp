@@ -15,6 +15,7 @@ namespace {
 constexpr GLenum kFront = 0x0404;
 constexpr GLenum kBack = 0x0405;
 constexpr GLenum kFrontAndBack = 0x0408;
+constexpr GLenum kMultisample = 0x809D;
 constexpr std::size_t kBatchReserve = 1 << 16;  // vertices
 
 // glPushAttrib's groups that hold state the layer keeps.
@@ -121,17 +122,21 @@ bool* capability(unsigned cap) {
   }
 }
 
-// Every capability the layer does not keep is off in GL unless enabled, so
-// only enabling one is a difference.
+// The capabilities the layer does not keep are off in GL until enabled, but
+// for dithering and multisampling: only a change from GL's start is a
+// difference.
 void enable(unsigned cap) {
   if (bool* flag = capability(cap))
     change(*flag, true);
-  else
+  else if (cap != GL_DITHER && cap != kMultisample)
     unsupported("glEnable", {cap});
 }
 
 void disable(unsigned cap) {
-  if (bool* flag = capability(cap)) change(*flag, false);
+  if (bool* flag = capability(cap))
+    change(*flag, false);
+  else if (cap == GL_DITHER || cap == kMultisample)
+    unsupported("glDisable", {cap});
 }
 
 void blendFunc(unsigned src, unsigned dst) {
