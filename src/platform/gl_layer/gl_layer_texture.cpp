@@ -263,7 +263,15 @@ void readPacked(int x, int y, int width, int height, GLenum format, void* pixels
   for (int r = 0; r < height; ++r) {
     const unsigned char* from = c.readScratch.data() + static_cast<std::size_t>(r) * width * 4;
     unsigned char* to = out + row * r;
-    for (int i = 0; i < width; ++i) std::memcpy(to + i * components, from + i * 4, components);
+    if (components == 4) {
+      std::memcpy(to, from, static_cast<std::size_t>(width) * 4);
+      continue;
+    }
+    for (int i = 0; i < width; ++i) {
+      to[i * 3] = from[i * 4];
+      to[i * 3 + 1] = from[i * 4 + 1];
+      to[i * 3 + 2] = from[i * 4 + 2];
+    }
   }
 }
 
