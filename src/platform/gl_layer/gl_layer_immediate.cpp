@@ -55,6 +55,7 @@ Vertex currentVertex(float x, float y, float z) {
       v.texCoord[u][0] = t[0];
       v.texCoord[u][1] = t[1];
       v.texCoord[u][2] = t[3];
+      if (t[3] != 1.0f) c.batchProjective[u] = true;
     }
   }
   if (s.draw.lighting) {

@@ -18,7 +18,7 @@
 //     off), L towards the light, H = norm(L + (0, 0, 1)) (the viewer at
 //     infinity); alpha is the material's diffuse alpha.
 // Fragment stage: two texture units, each sampled at (s/q, t/q) divided per
-// fragment, each off, modulate, decal, replace (on a texture without alpha
+// fragment (where some q of the batch is not 1), each off, modulate, decal, replace (on a texture without alpha
 // keeping the colour's alpha), add or combine (replace, modulate, add or
 // dot3 of two sources, or interpolate a0 a2 + a1 (1 - a2) of three; each
 // source its colour, its alpha, or one minus either), then fog on the eye
@@ -105,6 +105,18 @@ varying vec3 vTexCoord;
 varying vec3 vTexCoord1;
 varying float vFogDistance;
 
+// A unit whose coordinates all have q = 1 skips the division.
+#if PROJECTIVE0
+#define SAMPLE0(sampler, st) texture2DProj(sampler, st)
+#else
+#define SAMPLE0(sampler, st) texture2D(sampler, st.xy)
+#endif
+#if PROJECTIVE1
+#define SAMPLE1(sampler, st) texture2DProj(sampler, st)
+#else
+#define SAMPLE1(sampler, st) texture2D(sampler, st.xy)
+#endif
+
 // operand: 0 colour, 1 one minus colour, 2 alpha, 3 one minus alpha.
 vec3 pick(int source, int operand, vec4 texel, vec4 constant, vec4 previous) {
   vec4 c = source == 0 ? texel
@@ -135,11 +147,11 @@ vec4 unit(vec4 previous, vec4 texel, int mode, vec4 constant, int combine, int s
 void main() {
   vec4 c = vColor;
 #if UNIT0 != 0
-  c = unit(c, texture2DProj(uSampler0, vTexCoord), UNIT0, uEnvColor[0], uCombine[0],
+  c = unit(c, SAMPLE0(uSampler0, vTexCoord), UNIT0, uEnvColor[0], uCombine[0],
            uSource0[0], uSource1[0], uSource2[0], uOperand0[0], uOperand1[0], uOperand2[0]);
 #endif
 #if UNIT1 != 0
-  c = unit(c, texture2DProj(uSampler1, vTexCoord1), UNIT1, uEnvColor[1], uCombine[1],
+  c = unit(c, SAMPLE1(uSampler1, vTexCoord1), UNIT1, uEnvColor[1], uCombine[1],
            uSource0[1], uSource1[1], uSource2[1], uOperand0[1], uOperand1[1], uOperand2[1]);
 #endif
 #if FOG != 0
@@ -213,20 +225,23 @@ struct VariantOptions {
   int fog;        // 0 off, 1 linear, 2 exp, 3 exp2
   int units[kTextureUnits];  // modeCode of each
   int alphaTest;  // 0 off (or GL_ALWAYS), else 1 + the function's offset from GL_NEVER
+  std::array<bool, kTextureUnits> projective;  // q divides per fragment
   unsigned key() const {
     return (lighting ? 1u : 0u) | static_cast<unsigned>(fog) << 1 | static_cast<unsigned>(units[0]) << 3 |
            static_cast<unsigned>(units[1]) << 6 | static_cast<unsigned>(alphaTest) << 9 |
-           static_cast<unsigned>(lighting ? lights : 1) << 12;
+           static_cast<unsigned>(lighting ? lights : 1) << 12 | (projective[0] ? 1u : 0u) << 16 |
+           (projective[1] ? 1u : 0u) << 17;
   }
 };
 
 ProgramVariant buildVariant(const VariantOptions& o) {
-  char defines[192];
+  char defines[256];
   const int lights = o.lighting ? o.lights : 1;
   std::snprintf(defines, sizeof defines,
                 "#define LIGHTING %d\n#define LIGHTS %d\n#define FOG %d\n#define UNIT0 %d\n#define UNIT1 %d\n"
-                "#define ALPHA_TEST %d\n",
-                o.lighting ? 1 : 0, lights, o.fog, o.units[0], o.units[1], o.alphaTest);
+                "#define ALPHA_TEST %d\n#define PROJECTIVE0 %d\n#define PROJECTIVE1 %d\n",
+                o.lighting ? 1 : 0, lights, o.fog, o.units[0], o.units[1], o.alphaTest, o.projective[0] ? 1 : 0,
+                o.projective[1] ? 1 : 0);
   ProgramVariant v;
   v.key = o.key();
   v.lights = lights;
@@ -471,8 +486,8 @@ void drawBatch() {
   runPendingClear();
   sync();
   const DrawState& d = c.state.draw;
-  const VariantOptions options{d.lighting, lightCount(d), fogCode(d.fog),
-                               {modeCode(d.units[0]), modeCode(d.units[1])}, alphaTestCode(d)};
+  const VariantOptions options{d.lighting, lightCount(d), fogCode(d.fog), {modeCode(d.units[0]), modeCode(d.units[1])},
+                               alphaTestCode(d), c.batchProjective};
   sendUniforms(useVariant(options), uniformValues());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.batch.size() * sizeof(Vertex)), c.batch.data(),
                GL_STREAM_DRAW);
@@ -487,6 +502,7 @@ void drawBatch() {
     glDrawArrays(GL_TRIANGLES, 0, count);
   }
   c.batch.clear();
+  c.batchProjective = {false, false};
   ++c.drawsThisFrame;
 }
 

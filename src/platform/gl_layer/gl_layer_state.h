@@ -263,6 +263,9 @@ struct Context {
   std::vector<Vertex> primitiveVertices;
   std::vector<Vertex> batch;
   BatchKind batchKind = BatchKind::Triangles;
+  // Whether some vertex of the batch has q other than 1 on a unit: only
+  // then does its variant divide per fragment.
+  std::array<bool, kTextureUnits> batchProjective{false, false};
 
   // Display lists (by name - 1) and the one being compiled.
   std::vector<DisplayList> lists;  // index = name - 1
