@@ -10,7 +10,6 @@ namespace gl_layer {
 
 namespace {
 
-constexpr GLenum kFront = 0x0404;
 constexpr GLenum kMatrixMode = 0x0BA0;
 constexpr GLenum kModelviewStackDepth = 0x0BA3;
 constexpr GLenum kProjectionStackDepth = 0x0BA4;
@@ -161,7 +160,7 @@ void getLightfv(unsigned light, unsigned pname, float* params) {
 
 void getMaterialfv(unsigned face, unsigned pname, float* params) {
   const Material& m = context().state.draw.material;
-  if (face != kFront) {
+  if (face != GL_FRONT) {
     unsupported("glGetMaterialfv", {face, pname});
     return;
   }

@@ -12,9 +12,6 @@ namespace gl_layer {
 
 namespace {
 
-constexpr GLenum kFront = 0x0404;
-constexpr GLenum kBack = 0x0405;
-constexpr GLenum kFrontAndBack = 0x0408;
 constexpr GLenum kMultisample = 0x809D;
 constexpr std::size_t kBatchReserve = 1 << 16;  // vertices
 
@@ -198,8 +195,8 @@ void lightfv(unsigned light, unsigned pname, const float* params) {
 
 // Without two-sided lighting GL never reads the back material.
 void materialfv(unsigned face, unsigned pname, const float* params) {
-  if (face == kBack) return;
-  if (face != kFront && face != kFrontAndBack) {
+  if (face == GL_BACK) return;
+  if (face != GL_FRONT && face != GL_FRONT_AND_BACK) {
     unsupported("glMaterialfv", {face, pname});
     return;
   }

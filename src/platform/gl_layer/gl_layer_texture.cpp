@@ -18,7 +18,7 @@ namespace {
 
 constexpr GLint kComponents1 = 1, kComponents2 = 2, kComponents3 = 3, kComponents4 = 4;  // "internal format N"
 constexpr GLint kRgb8 = 0x8051, kRgba8 = 0x8058;
-constexpr GLenum kBack = 0x0405, kBackLeft = 0x0402;
+constexpr GLenum kBackLeft = 0x0402;
 
 bool filterNeedsNoMipmaps(int filter) { return filter == GL_LINEAR || filter == GL_NEAREST; }
 
@@ -230,7 +230,7 @@ void submit() {
 
 // A double-buffered GLES surface is read from its back buffer.
 void readBuffer(unsigned mode) {
-  if (mode != kBack && mode != kBackLeft) unsupported("glReadBuffer", {mode});
+  if (mode != GL_BACK && mode != kBackLeft) unsupported("glReadBuffer", {mode});
 }
 
 // The alignments are kept (GL refuses other values than 1, 2, 4 and 8);
