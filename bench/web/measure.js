@@ -4,11 +4,13 @@
 // - the site's size: ormel.wasm, ormel.js and the page, raw and gzipped
 // - start-up: from the click to the first frame, median of three runs in
 //   headless Chromium (real-time runs, sound on)
-// - per effect: the median and 95th percentile of a frame, rasteriser
-//   included, over the last 300 of 320 frames with its number key held, on
-//   the page's reproducible 60 fps clock (the lake: the timeline's own),
-//   and the median time from one frame to the next (the browser's own work
-//   and its timer between two callbacks included)
+// - per effect: the median (web_frame_<effect>_ms) and 95th percentile of a
+//   frame, rasteriser included, over the last 300 of 320 frames with its
+//   number key held, on the page's reproducible 60 fps clock (the lake: the
+//   timeline's own), the median time from one frame to the next (the
+//   browser's own work and its timer between two callbacks included), and
+//   the GL layer's draw calls in the frame 4 s into the effect
+//   (web_draws_<effect>)
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -24,6 +26,7 @@ if (!siteDir) {
 const kFps = 60;
 const kFramesPerEffect = 320;
 const kMeasured = 300;
+const kDrawsAtFrame = 4 * kFps;
 const kNames = ['lake', 'loose_lines', 'travelling_cubes', 'past_memories', 'shadecluster', 'motions', 'end_of_intro'];
 
 function chromiumPath() {
@@ -84,12 +87,14 @@ async function main() {
     await page.click('#overlay');
     await page.waitForFunction(() => Object.keys(ormelTest.grabbed).length === 1, null, { timeout: 600000 });
     const frames = await page.evaluate(() => ormelTest.frameMilliseconds);
+    const draws = await page.evaluate(() => ormelTest.draws);
     await page.close();
     for (let k = 0; k < kNames.length; ++k) {
       const span = frames.slice(k * kFramesPerEffect + (kFramesPerEffect - kMeasured), (k + 1) * kFramesPerEffect)
         .filter((f) => f.effect === k);
       const own = span.map((f) => f.ms), since = span.map((f) => f.since);
-      console.log(`web_frame_${kNames[k]}_median ${quantile(own, 0.5).toFixed(2)} ms`);
+      console.log(`web_draws_${kNames[k]} ${draws[k * kFramesPerEffect + kDrawsAtFrame]}`);
+      console.log(`web_frame_${kNames[k]}_ms ${quantile(own, 0.5).toFixed(2)} ms`);
       console.log(`web_frame_${kNames[k]}_p95 ${quantile(own, 0.95).toFixed(2)} ms`);
       console.log(`web_frame_${kNames[k]}_interval_median ${quantile(since, 0.5).toFixed(2)} ms`);
     }

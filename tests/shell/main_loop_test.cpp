@@ -2,7 +2,6 @@
 // scripted song position and held keys. Each case runs the show once.
 #include "shell/main_loop.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "effects/motions_effect.h"
+#include "platform/api/gl_api.h"
 #include "platform/virtual/virtual_backend.h"
 #include "scene/extensions.h"
 #include "shell/window_framework.h"
@@ -185,6 +185,9 @@ void reportBoxes() {
 }
 
 TEST_F(Show, MissingMultitextureEntryPointShowsItsBoxAndExitsWithOne) {
+#ifdef ORMEL_GL_LAYER
+  GTEST_SKIP() << "the GL layer answers for its own multitexture entry points, which no backend can hide";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

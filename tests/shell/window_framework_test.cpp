@@ -3,12 +3,12 @@
 // and the frame-rate title.
 #include "shell/window_framework.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/api/gl_api.h"
 #include "platform/virtual/virtual_backend.h"
 
 namespace {
