@@ -25,12 +25,18 @@ The definitions, so that anyone gets the same numbers:
   (80 dB below the loudest), normalised to 0..1 and peak-picked (a local
   maximum over 30 ms before, 0.07 above the mean of the 100 ms on each
   side, 30 ms after the last onset);
-- centroid: of the section's summed STFT power;
+- centroid: of the section's summed STFT power; section against section:
+  the mean correlation of the bars in turn;
 - distinct pluck and bass bars: the note-ons the sequencer plays and the
   layers hear, per bar the (tick, note - lowest note) pairs;
-- inharmonic energy: a held or repeated test note of the instrument alone,
-  4096-point Blackman-Harris frames; the power outside the bands around the
-  harmonics of the frame's own fundamental, over all the power.
+- inharmonic energy: a test note of the instrument alone (the lead held,
+  the bells struck four times and the last three measured while they ring),
+  2048-point Blackman-Harris frames; the power outside the bands around the
+  harmonics (the window's main lobe, widened by the vibrato's swing) of each
+  frame's own fundamental, over all the power. Beside it, the same figure
+  for a steady pure sine of that pitch whose phase slips at block starts as
+  the oscillators' does: what the slips alone cost at that pitch (with the
+  exact pitch and a vibrato the cost moves by several dB either way).
 """
 
 import argparse
@@ -79,7 +85,7 @@ HAT_TICKS = 12           # a hat's decay and release
 # (part, instrument, controller, written notes in eighths, lowest frequency
 # of the band it brightens)
 SWEEPS = [("plucks", PLUCKS, 8, [45, 52, 57, 52, 59, 52, 57, 52, 45, 52, 57, 52, 59, 52, 57, 52], 3000.0),
-          ("bass", BASS, 7, [21, 21, 33, 21, 28, 21, 33, 21, 21, 21, 33, 21, 28, 21, 33, 21], 500.0)]
+          ("bass", BASS, 7, [15, 15, 27, 15, 22, 15, 27, 15, 15, 15, 27, 15, 22, 15, 27, 15], 500.0)]
 TONE_FFT = 2048
 MAIN_LOBE_BINS = 5       # the Blackman-Harris window's main lobe is 4 bins wide on each side
 BELL_RING_TICKS = 12     # the part of a bell note that is measured after its first tick
@@ -87,7 +93,9 @@ BELL_RING_TICKS = 12     # the part of a bell note that is measured after its fi
 # inharmonic-energy tests: the lead's vibrato swings its pitch by 0.6 %; the
 # bells sound two octaves above the written note.
 TEST_NOTES = [("lead A4", LEAD, 51, 440.0, 0.002), ("lead E6", LEAD, 70, 1318.5, 0.002),
-              ("lead G6", LEAD, 73, 1568.0, 0.002), ("bell D7", BELLS, 56, 2349.3, 0.001)]
+              ("lead G6", LEAD, 73, 1568.0, 0.002), ("bell A6", BELLS, 51, 1760.0, 0.001),
+              ("bell D7", BELLS, 56, 2349.3, 0.001)]
+HELD_FROM_TICK = 74      # the lead's test note, 10 blocks after it started
 
 
 # --- rendering -----------------------------------------------------------
@@ -336,18 +344,23 @@ def report(args, source, renderer, render):
 
 def arc(render):
     onsets = onset_times(render.mel_power)
+
+    def rate(a, b):
+        return np.sum((onsets >= a * STEP) & (onsets < b * STEP)) / ((b - a) * STEP / RATE)
     print("section   steps  LUFS   centroid  onsets/s")
     for name, a, b in SECTIONS:
-        rate = np.sum((onsets >= a * STEP) & (onsets < b * STEP)) / ((b - a) * STEP / RATE)
         print(f"{name:9s} {a:2d}-{b - 1:<2d}  {render.lufs(a, b):5.1f}  {centroid(render.power_sum(a, b)):6.0f} Hz"
-              f"  {rate:5.1f}")
+              f"  {rate(a, b):5.1f}")
     finale = render.lufs(24, 32)
     tune = max(render.lufs(4, 8), render.lufs(8, 12))
-    rates = {(a, b): np.sum((onsets >= a * STEP) & (onsets < b * STEP)) / ((b - a) * STEP / RATE)
-             for a, b in ((4, 8), (8, 12), (24, 32))}
+    others = [(a, b) for _, a, b in SECTIONS if b <= 24]
+    brightest = max(others, key=lambda s: centroid(render.power_sum(*s)))
+    densest = max(others, key=lambda s: rate(*s))
     print(f"steps 24-31: {finale:.1f} LUFS, {finale - tune:+.1f} LU over the louder of 4-7 and 8-11; "
-          f"centroid {centroid(render.power_sum(24, 32)):.0f} Hz against {centroid(render.power_sum(8, 12)):.0f}; "
-          f"{rates[(24, 32)]:.1f} onsets a second against {rates[(4, 8)]:.1f} and {rates[(8, 12)]:.1f}")
+          f"centroid {centroid(render.power_sum(24, 32)):.0f} Hz, {rate(24, 32):.1f} onsets a second; before "
+          f"it the brightest section is {brightest[0]}-{brightest[1] - 1} "
+          f"({centroid(render.power_sum(*brightest)):.0f} Hz), the densest {densest[0]}-{densest[1] - 1} "
+          f"({rate(*densest):.1f})")
     for a, b in ((24, 4), (28, 8)):
         similarity = np.mean([correlation(render.bars[2 * a + i], render.bars[2 * b + i]) for i in range(8)])
         print(f"steps {a}-{a + 3} against {b}-{b + 3}: mean bar correlation {similarity:.2f}")
@@ -440,22 +453,35 @@ def aliasing(source, renderer):
         if channel == LEAD:
             # A first note sets the glide; the second is held to the end of the step.
             rows = [(0, [(note, "01")]), (8, [(note, "c0")])]
-            wav = read_wav(renderer.render("tone", source.with_score(score(channel, rows), channel),
-                                           ticks=STEP_TICKS)).mean(axis=1)
-            held = range(74 * SAMPLES_PER_TICK, STEP - TONE_FFT, TONE_FFT // 4)
-            print(f"{name} inharmonic energy {inharmonic_db(wav, held, f0, vibrato):.1f} dB")
-            continue
-        # Four notes of one pitch in one voice, so that no note starts by
-        # sliding from another pitch; the first one is not measured.
-        rows = [(row, [(note, "c0")]) for row in range(0, 32, 8)]
+            frames = range(HELD_FROM_TICK * SAMPLES_PER_TICK, STEP - TONE_FFT, TONE_FFT // 4)
+        else:
+            # Four notes of one pitch in one voice, so that no note starts by
+            # sliding from another pitch; the first one is not measured.
+            rows = [(row, [(note, "c0")]) for row in range(0, 32, 8)]
+            frames = [tick * SAMPLES_PER_TICK + SAMPLES_PER_TICK + j * TONE_FFT // 4 for tick in (64, 128, 192)
+                      for j in range((BELL_RING_TICKS * SAMPLES_PER_TICK - TONE_FFT) // (TONE_FFT // 4))]
         wav = read_wav(renderer.render("tone", source.with_score(score(channel, rows), channel),
                                        ticks=STEP_TICKS)).mean(axis=1)
-        onsets = [tick * SAMPLES_PER_TICK for tick in (64, 128, 192)]
-        ringing = [t + SAMPLES_PER_TICK + j * TONE_FFT // 4 for t in onsets
-                   for j in range((BELL_RING_TICKS * SAMPLES_PER_TICK - TONE_FFT) // (TONE_FFT // 4))]
-        starting = [t - TONE_FFT // 2 for t in onsets]
-        print(f"{name} inharmonic energy {inharmonic_db(wav, ringing, f0, vibrato):.1f} dB, "
-              f"{inharmonic_db(wav, starting, f0, vibrato):.1f} dB over the onsets")
+        floor = block_reset_sine(f0, STEP)
+        held = range(HELD_FROM_TICK * SAMPLES_PER_TICK, STEP - TONE_FFT, TONE_FFT // 4)
+        print(f"{name} inharmonic energy {inharmonic_db(wav, frames, f0, vibrato):.1f} dB "
+              f"(a steady sine with the block-start slips: {inharmonic_db(floor, held, f0, 0.0):.1f} dB)")
+
+
+def block_reset_sine(f0, length):
+    """A pure sine of f0 as the synthesizer's oscillators advance it: the
+    phase wraps by subtracting 1, but a phase that a block leaves above 1
+    starts the next block at 0, which slips it by up to one step a block."""
+    step, phase = f0 / RATE, 0.0
+    out = np.empty(length)
+    for start in range(0, length, SAMPLES_PER_TICK):
+        if phase > 1.0:
+            phase = 0.0
+        n = min(SAMPLES_PER_TICK, length - start)
+        phases = phase + step * np.arange(n + 1)
+        out[start:start + n] = np.sin(2 * np.pi * (phases[:n] % 1.0))
+        phase = phases[n] - np.floor(phases[n - 1])
+    return out
 
 
 def plots(folder, mix_path, log):
