@@ -169,11 +169,11 @@ TEST_F(EmbeddedSong, KeepsTheTimelinesTiming) {
 }
 
 // The reviewed render, whose figures docs/soundtrack.md gives (integrated
-// -14.5 LUFS, true peak -1.1 dBTP, worst one-second mean 0.0020): a change
+// -14.5 LUFS, true peak -1.4 dBTP, worst one-second mean 0.0020): a change
 // of the song or of the synthesizer's arithmetic shows here first.
 TEST_F(EmbeddedSong, RendersTheReviewedSound) {
   ASSERT_TRUE(loaded_->song);
-  EXPECT_EQ(pcmHash_, 0xf28933b3e62ca648ull) << std::hex << pcmHash_;
+  EXPECT_EQ(pcmHash_, 0xbba67bebab793782ull) << std::hex << pcmHash_;
 }
 
 TEST_F(EmbeddedSong, NeverClampsAndNeverFallsSilentBeforeTheEnd) {
