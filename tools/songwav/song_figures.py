@@ -53,6 +53,7 @@ except ImportError:
     sys.exit("song_figures.py needs the Debian packages of tools/songwav/packages.txt; as root:\n"
              "  . .ci/common.sh && ensure_packages tools/songwav/packages.txt")
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the tool
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from song_source import SongSource  # noqa: E402
 
@@ -68,8 +69,17 @@ HOP = 441
 MEL_BANDS = 40
 MEL_LOW, MEL_HIGH = 30.0, 16000.0
 DISTINCT_BAR = 0.90
+# Onset picking: band levels within this range of the loudest; a peak of
+# the flux that is the largest over the time before it, stands this far
+# above the mean of the time around it, and comes this long after the last.
+ONSET_RANGE_DB = 80.0
+ONSET_MAX_SECONDS = 0.03
+ONSET_MEAN_SECONDS = 0.10
+ONSET_DELTA = 0.07
+ONSET_WAIT_SECONDS = 0.03
 TAIL_FRAMES = 2205       # 50 ms
 RUN_FRAMES = 100         # one-second windows start every this many frames
+SILENT_LUFS = -100.0     # ebur128's levels below this stand for no signal
 
 SECTIONS = [("intro", 0, 4), ("tune", 4, 8), ("tune up", 8, 12), ("break", 12, 14),
             ("bells", 14, 18), ("bells 2", 18, 22), ("break 2", 22, 24),
@@ -81,17 +91,18 @@ BANDS = [("sub", 0, 60), ("low", 60, 250), ("mid", 250, 2000),
 BASS, DRUMS, PLUCKS, LEAD, BELLS, PAD = range(6)
 STEMS = {BASS: "bass", DRUMS: "drums", PLUCKS: "plucks", LEAD: "lead", BELLS: "bells", PAD: "pad"}
 DRUM_SECTIONS = [(4, 8), (8, 12), (14, 22), (24, 32)]
-HAT_TICKS = 12           # a hat's decay and release
-# (part, instrument, controller, written notes in eighths, lowest frequency
-# of the band it brightens)
-SWEEPS = [("plucks", PLUCKS, 8, [45, 52, 57, 52, 59, 52, 57, 52, 45, 52, 57, 52, 59, 52, 57, 52], 3000.0),
+HAT_TICKS = 12           # how long a hat is measured, longer than it sounds
+# (part, instrument, controller, written notes in eighths: A-3 E-4 A-4 B-4
+# for the plucks, A-1 E-2 A-2 for the bass; lowest frequency of the band
+# the controller brightens)
+SWEEPS = [("plucks", PLUCKS, 8, [39, 46, 51, 46, 53, 46, 51, 46, 39, 46, 51, 46, 53, 46, 51, 46], 3000.0),
           ("bass", BASS, 7, [15, 15, 27, 15, 22, 15, 27, 15, 15, 15, 27, 15, 22, 15, 27, 15], 500.0)]
 TONE_FFT = 2048
 MAIN_LOBE_BINS = 5       # the Blackman-Harris window's main lobe is 4 bins wide on each side
 BELL_RING_TICKS = 12     # the part of a bell note that is measured after its first tick
-# (name, instrument, written note, sounding Hz, vibrato depth) of the
-# inharmonic-energy tests: the lead's vibrato swings its pitch by 0.6 %; the
-# bells sound two octaves above the written note.
+# (name, instrument, written note, sounding Hz, pitch swing) of the
+# inharmonic-energy tests: within one frame the lead's vibrato moves its
+# pitch by about 0.2 %; the bells sound two octaves above the written note.
 TEST_NOTES = [("lead A4", LEAD, 51, 440.0, 0.002), ("lead E6", LEAD, 70, 1318.5, 0.002),
               ("lead G6", LEAD, 73, 1568.0, 0.002), ("bell A6", BELLS, 51, 1760.0, 0.001),
               ("bell D7", BELLS, 56, 2349.3, 0.001)]
@@ -200,20 +211,23 @@ def distinct(vectors):
 
 
 def onset_times(mel_power):
+    """The sample positions (frame centres) of the onsets."""
     level = db(mel_power)
-    level = np.maximum(level, level.max() - 80.0)
+    level = np.maximum(level, level.max() - ONSET_RANGE_DB)
     flux = np.maximum(np.diff(level, axis=0), 0.0).mean(axis=1)
     flux = np.concatenate([[0.0], flux])
     flux = (flux - flux.min()) / (flux.max() - flux.min())
     frames_per_second = RATE / HOP
-    pre_max, avg, wait = round(0.03 * frames_per_second), round(0.10 * frames_per_second), round(0.03 * frames_per_second)
+    before = round(ONSET_MAX_SECONDS * frames_per_second)
+    around = round(ONSET_MEAN_SECONDS * frames_per_second)
+    wait = round(ONSET_WAIT_SECONDS * frames_per_second)
     onsets, last = [], -wait - 1
     for n in range(len(flux)):
-        if flux[n] < flux[max(0, n - pre_max):n + 1].max():
+        if flux[n] < flux[max(0, n - before):n + 1].max():
             continue
-        if flux[n] < flux[max(0, n - avg):n + avg + 1].mean() + 0.07 or n - last <= wait:
+        if flux[n] < flux[max(0, n - around):n + around + 1].mean() + ONSET_DELTA or n - last <= wait:
             continue
-        onsets.append(frame_centres(n + 1)[-1])
+        onsets.append(HOP * n + FFT // 2)
         last = n
     return np.array(onsets)
 
@@ -491,11 +505,15 @@ def plots(folder, mix_path, log):
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     t, m, s = (np.array(v) for v in zip(*log))
+    # ebur128 reports silence, and a short-term window not yet filled, as -120.7.
+    m[m < SILENT_LUFS], s[s < SILENT_LUFS] = np.nan, np.nan
     fig, ax = plt.subplots(figsize=(13, 3.6), dpi=100)
     ax.plot(t, m, color="0.7", linewidth=0.6, label="momentary (400 ms)")
     ax.plot(t, s, color="C0", linewidth=1.4, label="short-term (3 s)")
     for step in range(0, END_STEP + 1, 2):
         ax.axvline(step * STEP / RATE, color="0.85", linewidth=0.5, zorder=0)
+    for name, first, end in SECTIONS:
+        ax.text((first + end) / 2 * STEP / RATE, -7.5, name, ha="center", fontsize=8, color="0.4")
     ax.set_xticks([step * STEP / RATE for step in range(0, END_STEP + 1, 4)])
     ax.set_xticklabels([f"{step}" for step in range(0, END_STEP + 1, 4)])
     ax.set_xlabel("order step (3.837 s each)")

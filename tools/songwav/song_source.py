@@ -3,8 +3,8 @@ variants of it for ormel-songwav.
 
     source = SongSource.read("content/ormel.song")
     source.stem(3)                 # the same song with every other mixer volume at 0
-    source.with_score(tracks, patterns, solo=3)
-                                   # its instruments, buses and solo mixer, another score
+    source.with_score(lines, 3)    # its instruments and buses, instrument 3 alone,
+                                   # and the track and pattern lines given
     source.note_ons(channel)       # [(tick, note)] the sequencer plays and a layer hears
 
 The sequencer walk follows the player: an order step every 256 ticks
@@ -122,7 +122,6 @@ class SongSource:
         ticks = ticks if ticks is not None else (max(order, default=0) + 1) * self.step_ticks
         rows = cells = None
         transpose = countdown = row = speed = 0
-        held = [0] * 16
         out = []
         for tick in range(ticks):
             if tick % self.step_ticks == 0:
@@ -136,12 +135,9 @@ class SongSource:
                 countdown -= 1
                 continue
             if row < rows:
-                for column, (note, _vel, cmd, val) in enumerate(cells.get(row, [])):
-                    if note == NOTE_OFF:
-                        held[column] = 0
-                    elif note:
+                for note, _vel, cmd, val in cells.get(row, []):
+                    if note and note != NOTE_OFF:
                         played = (transpose + note) & 0xFFFF
-                        held[column] = played
                         if self.heard(channel, played):
                             out.append((tick, played))
                     if cmd == SET_SPEED:
