@@ -14,6 +14,7 @@
 //       dev->unlock(lock);
 //     }
 //     std::uint32_t cursor = dev->playCursor();  // byte being played
+//     std::optional<std::uint64_t> played = dev->playedBytes();  // since play()
 //
 // The SDL backend feeds SDL's audio callback from the buffer and moves the
 // play cursor by what the callback took; on Windows the ring is a
@@ -27,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -64,6 +66,11 @@ class SoundDevice {
 
   virtual std::uint32_t bufferSize() const = 0;
   virtual std::uint32_t playCursor() = 0;
+  // The bytes played since play() began, where the device counts them: the
+  // cursor alone cannot tell a move of more than the ring's length from a
+  // shorter one (the writer held up longer than the ring lasts). None where
+  // only the cursor is known (DirectSound's buffer).
+  virtual std::optional<std::uint64_t> playedBytes() const { return std::nullopt; }
   virtual bool setPosition(std::uint32_t byte) = 0;
   // Starts looping playback.
   virtual bool play() = 0;
