@@ -313,10 +313,23 @@
 
   // --- sound ---------------------------------------------------------------
 
+  // A context may say it runs before its output does (WebKit under load has
+  // been seen to hold its clock for a second and then catch up at once): the
+  // show waits until the clock moves, so the music starts with the picture.
+  async function clockMoves(context, until) {
+    const first = context.currentTime;
+    while (performance.now() < until) {
+      if (context.currentTime > first) return true;
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    return false;
+  }
+
   // A context made inside the click handler may play; one that does not
   // start running in time counts as refused, and the show runs silently.
   // The worklet plays the sound where the browser offers one.
   async function openAudio() {
+    const until = performance.now() + audioStartMilliseconds;
     let context;
     try {
       context = new AudioContext({ sampleRate: kSampleRate });
@@ -325,7 +338,7 @@
     }
     const started = context.resume().then(() => true, () => false);
     const late = new Promise((resolve) => setTimeout(() => resolve(false), audioStartMilliseconds));
-    if (!(await Promise.race([started, late])) || context.state !== 'running') {
+    if (!(await Promise.race([started, late])) || context.state !== 'running' || !(await clockMoves(context, until))) {
       context.close();
       return null;
     }

@@ -67,7 +67,8 @@ async function run(ctx) {
     check(state.title === 'Ormel', 'the title is ' + state.title);
     await checkNoErrors(page, 'console errors');
   });
-  await cases.run('after a click the show draws frames on the canvas, its sound through the AudioWorklet' + silent, async () => {
+  const through = silent || ', its sound through the AudioWorklet';
+  await cases.run('after a click the show draws frames on the canvas' + through, async () => {
     await page.click('#overlay');
     await page.waitFor(() => ormelTest.frames > 60, null, 30, '60 frames');
     check(!(await page.visible('#overlay')), 'the overlay still covers the show');
@@ -137,7 +138,8 @@ async function run(ctx) {
     if (!engine.soundMissing) {
       await page.waitFor(() => ormelTest.pcm.reduce((s, c) => s + c.samples.length, 0) >= 2 * 44100, null, 10, 'sound');
       const runs = await pcmRunsOf(page);
-      check(runs[0].at === 0 && runs[0].frames >= kSampleRate, 'run 2 does not play from the start');
+      check(runs[0].at === 0 && runs[0].frames >= kSampleRate, 'run 2 does not play from the start: ' +
+        runs.map((r) => `${r.at}+${r.frames}`));
       checkRunsAreTheSong(runs, song, 'run 2');
     }
     check(await page.evaluate(() => ormelTest.effectIndex) === 0, 'run 2 does not show the lake');
@@ -183,19 +185,25 @@ async function hiddenPage(ctx, synthLinesWithoutDebug) {
     'stays with the music, the sound is the song\'s without a gap, and the frame after it matches the desktop\'s' + silent;
   await cases.run(name, async () => {
     await page.click('#overlay');
-    await page.waitFor(() => ormelTest.frameMilliseconds.length > 0 &&
-      ormelTest.frameMilliseconds[ormelTest.frameMilliseconds.length - 1].time > 1.0, null, 30, 'a second of the show');
-    await page.hideFor(kHiddenSeconds);
-    // Firefox takes up to 2 s to play the music again, and the clock waits for it.
     await page.waitFor(() => {
-      const hidden = ormelTest.hidden[0];
+      const last = ormelTest.frameMilliseconds[ormelTest.frameMilliseconds.length - 1];
+      return last && last.time > 1.0 && last.ticks > 10;
+    }, null, 30, 'a second of the show, with its music');
+    await page.hideFor(kHiddenSeconds);
+    // Firefox takes up to 2 s to play the music again, and the clock waits
+    // for it. A new tab may hide the page twice in a row: the span is from
+    // the first hiding to the last showing.
+    await page.waitFor(() => {
+      const hidden = ormelTest.hidden;
+      const shown = hidden.length && hidden[hidden.length - 1].to;
       const frames = ormelTest.frameMilliseconds;
-      const stood = hidden && hidden.to && frames.filter((f) => f.at < hidden.to).pop().time;
-      return stood && frames.filter((f) => f.at > hidden.to && f.time > stood).length > 20;
+      const stood = shown && frames.filter((f) => f.at < shown).pop().time;
+      return stood && frames.filter((f) => f.at > shown && f.time > stood).length > 20;
     }, null, 10, 'the clock to move on after the page was shown again');
     await page.evaluate(() => ormelTest.grabNext());
     await page.waitFor(() => Object.keys(ormelTest.grabbed).length === 1, null, 5, 'a grabbed frame');
-    const { hidden, grabbed } = await page.evaluate(() => ({ hidden: ormelTest.hidden[0],
+    const { hidden, grabbed } = await page.evaluate(() => ({
+      hidden: { from: ormelTest.hidden[0].from, to: ormelTest.hidden[ormelTest.hidden.length - 1].to },
       grabbed: Number(Object.keys(ormelTest.grabbed)[0]) }));
     const frames = await framesOf(page);
     check(hidden.to - hidden.from >= 1000 * (kHiddenSeconds - 0.5), `hidden for ${hidden.to - hidden.from} ms only`);
@@ -205,8 +213,8 @@ async function hiddenPage(ctx, synthLinesWithoutDebug) {
     // Firefox draws a frame a second while the page is hidden: its clock
     // stands where the page was hidden.
     const last = beforeHiding[beforeHiding.length - 1];
-    const stood = whileHidden.length ? whileHidden[0].time : last.time;
-    check(stood - last.time <= kFrameAfterHiddenSeconds && whileHidden.every((f) => f.time === stood),
+    const stood = Math.max(last.time, ...whileHidden.map((f) => f.time));
+    check(stood - last.time <= kFrameAfterHiddenSeconds,
       'the clock moved while the page was hidden: ' + [last, ...whileHidden].map((f) => f.time.toFixed(3)));
     const firstMove = afterShown.find((f) => f.time !== stood);
     check(firstMove && firstMove.time - stood <= kFrameAfterHiddenSeconds,

@@ -7,7 +7,8 @@
 // silently on the page's clock.
 //
 // With the worklet, every tick the streamer writes is also posted to the
-// audio thread with its place in the stream, and the worklet plays the
+// audio thread with its place in the stream (a service pass's ticks in one
+// message), and the worklet plays the
 // stream on the context's clock: the play cursor is the context's time
 // since the stream's first frame, so it moves on while the page is held up
 // (silence once the lead that was sent has run out), and the streamer
@@ -51,7 +52,8 @@ EM_JS(int, ormel_audio_running, (), {
 EM_JS(void, ormel_sound_open, (const std::uint8_t* ring, int ringBytes, const double* end, int scriptFrames), {
   var audio = Module['ormelAudio'];
   var sound = {
-    worklet : !!Module['ormelAudioWorklet'], playing : false, origin : null, played : 0, node : null
+    worklet : !!Module['ormelAudioWorklet'], playing : false, origin : null, played : 0, node : null,
+    pending : [], flushing : false
   };
   var tap = function(samples, at) {
     var take = Module['ormelPcmTap'];
@@ -125,9 +127,32 @@ EM_JS(void, ormel_sound_stop, (), {
   sound.playing = false;
 });
 
+// A pass's ticks go over in one message when the page's task ends, so the
+// worklet gets the whole lead at once (a worklet that got it tick by tick
+// while the audio thread caught up on a late start ran dry between them).
 EM_JS(void, ormel_sound_post, (const std::uint8_t* bytes, int size, double at), {
-  var samples = new Int16Array(HEAPU8.slice(bytes, bytes + size).buffer);
-  Module['ormelSound'].node.port.postMessage({type : 'ticks', at : at, samples : samples}, [samples.buffer]);
+  var sound = Module['ormelSound'];
+  var copy = HEAPU8.slice(bytes, bytes + size);
+  var last = sound.pending[sound.pending.length - 1];
+  if (last && last.end === at) {
+    last.parts.push(copy);
+    last.size += size;
+    last.end += size / 4;
+  } else {
+    sound.pending.push({at : at, end : at + size / 4, size : size, parts : [copy]});
+  }
+  if (sound.flushing) return;
+  sound.flushing = true;
+  queueMicrotask(function() {
+    var pending = sound.pending;
+    sound.pending = [];
+    sound.flushing = false;
+    pending.forEach(function(run) {
+      var joined = new Uint8Array(run.size);
+      for (var k = 0, into = 0; k < run.parts.length; into += run.parts[k].length, ++k) joined.set(run.parts[k], into);
+      sound.node.port.postMessage({type : 'ticks', at : run.at, samples : new Int16Array(joined.buffer)}, [joined.buffer]);
+    });
+  });
 });
 
 EM_JS(int, ormel_sound_worklet, (), { return Module['ormelSound'].worklet ? 1 : 0; });
