@@ -272,7 +272,9 @@
         return await WebAssembly.compileStreaming(new Response(body, { headers: { 'Content-Type': type } }));
       return await WebAssembly.compile(await new Response(body).arrayBuffer());
     } catch (e) {
-      throw failure(`${kWasm} is not the show's WebAssembly (the server sent it as ${type || 'no type'})`);
+      if (e instanceof WebAssembly.CompileError)
+        throw failure(`${kWasm} is not the show's WebAssembly (the server sent it as ${type || 'no type'})`);
+      throw failure(`${kWasm}: the download broke off (${e.message || e})`);
     }
   }
 

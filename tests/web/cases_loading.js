@@ -116,7 +116,7 @@ async function run(ctx) {
       const contexts = await page.evaluate(() => (window.__contexts || []).map((c) => c.state));
       const text = await page.text('#overlay-text');
       await page.close();
-      check(text.startsWith('the show could not be loaded'), `"${text}"`);
+      check(text.startsWith('the show could not be loaded: ormel.wasm: the download broke off'), `"${text}"`);
       check(silent || contexts.length === 1, `${contexts.length} AudioContexts made`);
       check(contexts.every((state) => state === 'closed'), 'AudioContexts: ' + contexts);
     });
