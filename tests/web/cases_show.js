@@ -22,6 +22,8 @@ const kInStepSeconds = 0.1;
 // The first frame after the page is shown again moves on by no more than this.
 const kFrameAfterHiddenSeconds = 0.1;
 const kMinPsnr = 35;
+// The desktop's frames of the hidden-page case, as finely as ormel-capture goes.
+const kCaptureFps = 240;
 
 const totalFrames = (runs) => runs.reduce((n, run) => n + run.frames, 0);
 const synthLines = (lines) => lines.filter((line) => line.startsWith('synth: ')).length;
@@ -231,8 +233,11 @@ async function hiddenPage(ctx, synthLinesWithoutDebug) {
     const drawnAt = frames.find((f) => f.frame === grabbed - 1).time;
     const dir = path.join(workDir, 'hidden');
     fs.rmSync(dir, { recursive: true, force: true });
-    desktop('ormel-capture', [dir, '--quiet', '--fps', '240', '--size', '640x480', '--frames', drawnAt.toFixed(6)]);
-    const still = path.join(dir, `frame_${String(Math.floor(drawnAt * 240 + 1e-6)).padStart(5, '0')}.png`);
+    // The capture's frame nearest that time: frame n shows n / 240 s.
+    const nearest = Math.round(drawnAt * kCaptureFps);
+    desktop('ormel-capture', [dir, '--quiet', '--fps', String(kCaptureFps), '--size', '640x480',
+      '--frames', ((nearest + 0.5) / kCaptureFps).toFixed(6)]);
+    const still = path.join(dir, `frame_${String(nearest).padStart(5, '0')}.png`);
     const psnr = await psnrOfGrab(page, grabbed, still);
     await saveGrab(page, grabbed, path.join(dir, 'web.png'));
     console.log(`      hidden ${((hidden.to - hidden.from) / 1000).toFixed(2)} s; clock moved ` +
