@@ -1,5 +1,6 @@
 #include "music/sound_streamer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -127,20 +128,38 @@ void SoundStreamer::writeTick(const std::int16_t* samples, std::uint32_t bytes, 
   device_->unlock(lock);
 }
 
+// The bytes played since the last pass: the cursor's move round the ring,
+// plus the whole laps it made besides, which only a device that counts its
+// bytes can tell. Without them a pass held up for longer than the ring
+// lasts would render that much less than was played, and the music would
+// stay behind by the laps for good; with them it renders what was played
+// (the ticks that fell behind the cursor are overwritten before they are
+// heard) and the music goes on from where the listener is.
+std::uint32_t SoundStreamer::advanceSinceLastPass(std::uint32_t cursor, std::optional<std::uint64_t> played) const {
+  std::uint32_t advance = cursor - lastPlayCursor_;
+  if (cursor < lastPlayCursor_) advance += bufferSize_;
+  if (advance > bufferSize_) advance = 0;
+  if (played && lastPlayed_ && *played - *lastPlayed_ > advance) {
+    const std::uint64_t laps = (*played - *lastPlayed_ - advance) / bufferSize_;
+    advance += static_cast<std::uint32_t>(std::min<std::uint64_t>(laps, kMaxLapsCaughtUp) * bufferSize_);
+  }
+  return advance;
+}
+
 void SoundStreamer::servicePass() {
   const std::uint32_t cursor = device_->playCursor();
+  const std::optional<std::uint64_t> played = device_->playedBytes();
   std::uint32_t advance = 0;
   if (restart_) {
     lastPlayCursor_ = writeOffset_ = cursor;
     bytesDue_ = static_cast<std::uint32_t>(latencyBytes_);
     restart_ = false;
   } else {
-    advance = cursor - lastPlayCursor_;
-    if (cursor < lastPlayCursor_) advance += bufferSize_;
-    if (advance > bufferSize_) advance = 0;
+    advance = advanceSinceLastPass(cursor, played);
   }
   bytesDue_ += advance;
   lastPlayCursor_ = cursor;
+  lastPlayed_ = played;
 
   const int samples = preRendered_ ? storedSamplesPerTick_ : sequencer_.samplesPerTick();
   const std::uint32_t tickBytes = static_cast<std::uint32_t>(samples) * platform::kSoundFrameBytes;

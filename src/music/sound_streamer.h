@@ -10,7 +10,10 @@
 // since the last pass to the bytes due and renders as many whole ticks as
 // are due (sequencer tick, synth block, 16-bit conversion) at the write
 // offset. The first pass is due the full lead of one second, so the
-// writing stays that far ahead of the playing. Ticks heard is the number
+// writing stays that far ahead of the playing. Where the device counts the
+// bytes it played, a cursor that went round the ring more than once
+// between two passes counts in full: the pass renders what was played and
+// the music goes on from where the listener is. Ticks heard is the number
 // of ticks rendered less the lead, the tick the listener hears now.
 //
 // Alternatively `preRender` renders a range of order steps into memory
@@ -25,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "music/sequencer.h"
@@ -48,6 +52,10 @@ class SoundStreamer {
   static constexpr int kBlocksPerChunk = 100;
   // preRender updates the progress title every this many blocks.
   static constexpr int kProgressInterval = 70;
+  // The most whole laps of the ring one pass catches up with (a minute of
+  // sound, rendered in well under a second); after a longer hold-up the
+  // music stays behind by the rest.
+  static constexpr std::uint64_t kMaxLapsCaughtUp = 30;
 
   // Opens the sound device for the show's window (which may be null; see
   // platform::openSoundDevice), showing its failure messages.
@@ -74,6 +82,7 @@ class SoundStreamer {
 
  private:
   void streamLoop();
+  std::uint32_t advanceSinceLastPass(std::uint32_t cursor, std::optional<std::uint64_t> played) const;
   void writeTick(const std::int16_t* samples, std::uint32_t bytes, bool* locked);
   void publishTicksHeard(std::uint32_t tick);
   std::int16_t* storedBlock(std::uint32_t index);
@@ -89,6 +98,7 @@ class SoundStreamer {
   bool sequencerRunning_ = false;
   std::uint32_t writeOffset_ = 0;
   std::uint32_t lastPlayCursor_ = 0;
+  std::optional<std::uint64_t> lastPlayed_;
   std::uint32_t bufferSize_ = 0;
   std::uint32_t bytesDue_ = 0;
   std::int32_t latency_ = 0;

@@ -8,6 +8,8 @@ bool frame(platform::FrameReport* report) {
   const bool more = showFrame();
   report->effectIndex = drawnEffectIndex();
   report->position = currentPosition();
+  report->time = currentTime();
+  report->ticksHeard = currentTicksHeard();
   return more;
 }
 

@@ -240,6 +240,10 @@ int currentPosition() { return gPosition; }
 
 int drawnEffectIndex() { return gDrawnEffectIndex; }
 
+float currentTime() { return gTime; }
+
+std::uint32_t currentTicksHeard() { return gPlayer ? gPlayer->streamer().ticksHeard() : 0; }
+
 bool startShow(const ShowOptions& options) {
   gOptions = options;
   const auto reached = [](StartupStep step) {

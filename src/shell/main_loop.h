@@ -19,6 +19,7 @@
 // are global objects initialised once, so a process runs the show once.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 // The steps of the start-up, in the order they are done.
@@ -65,3 +66,8 @@ int currentEffectIndex();
 // music heard when it ended (0 before the first frame).
 int drawnEffectIndex();
 int currentPosition();
+// After a frame: the show's clock (the time the next frame draws at) and
+// the music's tick being heard (0 when the options' position stands in for
+// the player).
+float currentTime();
+std::uint32_t currentTicksHeard();

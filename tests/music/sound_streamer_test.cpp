@@ -109,6 +109,36 @@ TEST_F(SoundStreamerTest, ListenerHearsExactlyTheOfflineRender) {
   EXPECT_TRUE(heard == offline);
 }
 
+// A pass held up for longer than the ring lasts (a stalled page, a
+// debugger): the cursor went round the two-second ring one and a half
+// times. The pass renders all that was played, so the ticks heard are
+// those of a streamer that was never held up (66 without the laps: the
+// music two seconds behind for good), and what is heard from the cursor on
+// is the offline render at that point.
+TEST_F(SoundStreamerTest, CursorThatWentRoundTheRingCountsInFull) {
+  const std::vector<std::uint8_t> block = richTestSong();
+  const std::uint32_t stall = 3 * platform::kSoundBytesPerSecond;
+  const std::uint32_t pass = platform::kSoundBytesPerSecond / 50;  // 20 ms
+  std::uint32_t heardAfterStall = 0;
+  std::thread([&] {
+    open(block);
+    streamer->play(*song, 0, SoundStreamer::Streaming::Manual);
+    streamer->servicePass();
+    device->advance(stall);
+    streamer->servicePass();  // (1,896 + 529,200) / 2,644 = 200 more ticks
+    heardAfterStall = streamer->ticksHeard();
+    for (int i = 0; i < 50; ++i) {
+      device->advance(pass);
+      streamer->servicePass();
+    }
+  }).join();
+  EXPECT_EQ(streamer->sequencer().ticks(), 333u);  // 266 and (2,296 + 176,400) / 2,644 more
+  EXPECT_EQ(heardAfterStall, 199u);  // trunc(266 - 66.7)
+  const std::vector<std::uint8_t> offline = offlineRender(block, 340);
+  ASSERT_EQ(heard.size(), stall + 50u * pass);
+  EXPECT_TRUE(std::equal(heard.begin() + stall, heard.end(), offline.begin() + stall));
+}
+
 // The render buffers hold one block of the song's own tempo: a slow song's
 // blocks are longer than those of the start tempo, a fast song's shorter,
 // and either way every sample heard is the offline render's.

@@ -3,26 +3,36 @@
 //
 //   const engine = await launchEngine('firefox', workDir);   // 'chromium', 'firefox' or 'webkit'
 //   engine.soundMissing        // null, or why this run has no sound device
-//   engine.realtimePcmUnsteady // null, or why the sound played in real time
-//                              // cannot be compared sample for sample here
+//   engine.scriptProcessorUnsteady // null, or why the fallback's sound played in
+//                              // real time cannot be compared sample for sample here
 //   const page = await engine.open(url, { initScript: () => { ... } });
 //   await page.evaluate((arg) => ..., arg);       // a JSON value back
 //   await page.waitFor((arg) => ..., arg, seconds, 'what');
 //   await page.click('#overlay');                 // real input: a user gesture
 //   await page.keyDown('Digit5'); await page.keyUp('Digit5');   // KeyboardEvent.code
 //   await page.text('#overlay-text'); await page.visible('#overlay');
+//   await page.tap('#overlay');                   // a touch, where the engine has touch input
 //   const png = await page.screenshot('#canvas'); // a Buffer
+//   await page.hideFor(3);                        // the page hidden for 3 s, then shown again
+//   await page.setViewport(390, 844, 2, true);    // CSS pixels, device pixel ratio, touch
 //   await page.errors();                          // console errors and uncaught exceptions
+//   await page.consoleLines();                    // every console message's text
 //   await page.close(); await engine.close();
+//   engine.touchMissing, engine.viewportMissing   // null, or why the engine cannot
 //
-// Chromium: Debian's chromium (the one on PATH), headless, driven by
-// playwright-core; its software WebGL (SwiftShader) and its own audio
-// output. Firefox: Debian's firefox-esr, headless, driven over WebDriver
-// BiDi by puppeteer-core; WebGL on Mesa through EGL (forced, since a
-// headless Firefox would otherwise refuse it), Web Audio into a private
-// PulseAudio null sink. WebKit: Debian's WebKitWebDriver with its
+// Chromium: Debian's chromium (the one on PATH), headless, driven over the
+// DevTools protocol by puppeteer-core; its software WebGL (SwiftShader) and
+// its own audio output. Firefox: Debian's firefox-esr, headless, driven
+// over WebDriver BiDi by puppeteer-core; WebGL on Mesa through EGL (forced,
+// since a headless Firefox would otherwise refuse it), Web Audio into a
+// private PulseAudio null sink. WebKit: Debian's WebKitWebDriver with its
 // MiniBrowser, on a private Xvfb, driven over classic WebDriver by our own
 // client (webdriver_client.js); Web Audio into the same kind of null sink.
+//
+// A page is hidden as a viewer hides it: in Chromium and Firefox another
+// tab is brought to the front (Playwright, which drove Chromium before,
+// keeps every page visible); in WebKit, whose driver opens tabs that leave
+// the page visible, its window is minimised and then given its size back.
 //
 // WebKit's classic WebDriver has neither scripts that run before the
 // page's own nor a console event stream: there the init script and the
@@ -98,30 +108,60 @@ class Page {
   }
 }
 
-// Playwright's and puppeteer's pages, alike in what the cases use.
-class LibraryPage extends Page {
-  constructor(page, screenshotOf) {
+// Puppeteer's pages, in Chromium over the DevTools protocol and in Firefox
+// over WebDriver BiDi.
+class PuppeteerPage extends Page {
+  constructor(browser, page) {
     super();
+    this.browser = browser;
     this.page = page;
-    this.screenshotOf = screenshotOf;
     this.seen = [];
-    page.on('console', (m) => { if (m.type() === 'error') this.seen.push(m.text()); });
+    this.lines = [];
+    page.on('console', (m) => {
+      this.lines.push(m.text());
+      if (m.type() === 'error') this.seen.push(m.text());
+    });
     page.on('pageerror', (e) => this.seen.push(String(e)));
   }
   evaluate(fn, arg) { return this.page.evaluate(fn, arg === undefined ? null : arg); }
   click(selector) { return this.page.click(selector); }
+  tap(selector) { return this.page.tap(selector); }
   keyDown(code) { return this.page.keyboard.down(code); }
   keyUp(code) { return this.page.keyboard.up(code); }
-  screenshot(selector) { return this.screenshotOf(this.page, selector); }
+  async screenshot(selector) { return Buffer.from(await (await this.page.$(selector)).screenshot()); }
+  // Touch input (a reload, in Chromium) is there only when asked for.
+  setViewport(width, height, scale, touch = false) {
+    return this.page.setViewport({ width: width, height: height, deviceScaleFactor: scale, hasTouch: touch });
+  }
+  async hideFor(seconds) {
+    const other = await this.browser.newPage();
+    await other.bringToFront();
+    await sleep(seconds * 1000);
+    await other.close();
+    await this.page.bringToFront();
+  }
   async errors() { return this.seen.slice(); }
+  async consoleLines() { return this.lines.slice(); }
   close() { return this.page.close(); }
+}
+
+// What Chromium and Firefox share: a page of puppeteer's at the viewport.
+async function openPuppeteerPage(browser, url, options) {
+  const page = await browser.newPage();
+  await page.setViewport(kViewport);
+  const wrapped = new PuppeteerPage(browser, page);
+  if (options.initScript) await page.evaluateOnNewDocument(options.initScript);
+  await page.goto(url);
+  return wrapped;
 }
 
 class ChromiumEngine {
   static async launch() {
-    const { chromium } = require('playwright-core');
-    const browser = await chromium.launch({
+    const puppeteer = require('puppeteer-core');
+    const browser = await puppeteer.launch({
+      browser: 'chrome',
       executablePath: onPath('chromium'),
+      headless: true,
       args: ['--no-sandbox', '--disable-gpu', '--enable-unsafe-swiftshader', '--disable-background-networking',
         '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-background-timer-throttling',
         '--disable-renderer-backgrounding'],
@@ -132,15 +172,11 @@ class ChromiumEngine {
     this.name = 'chromium';
     this.browser = browser;
     this.soundMissing = null;
-    this.realtimePcmUnsteady = null;
+    this.scriptProcessorUnsteady = null;
+    this.touchMissing = null;
+    this.viewportMissing = null;
   }
-  async open(url, options = {}) {
-    const page = await this.browser.newPage({ viewport: kViewport });
-    const wrapped = new LibraryPage(page, async (p, selector) => p.locator(selector).screenshot());
-    if (options.initScript) await page.addInitScript(options.initScript);
-    await page.goto(url);
-    return wrapped;
-  }
+  open(url, options = {}) { return openPuppeteerPage(this.browser, url, options); }
   close() { return this.browser.close(); }
 }
 
@@ -167,16 +203,11 @@ class FirefoxEngine {
     this.browser = browser;
     this.sound = sound;
     this.soundMissing = sound.reason || null;
-    this.realtimePcmUnsteady = null;
+    this.scriptProcessorUnsteady = null;
+    this.touchMissing = null;
+    this.viewportMissing = null;
   }
-  async open(url, options = {}) {
-    const page = await this.browser.newPage();
-    await page.setViewport(kViewport);
-    const wrapped = new LibraryPage(page, async (p, selector) => Buffer.from(await (await p.$(selector)).screenshot()));
-    if (options.initScript) await page.evaluateOnNewDocument(options.initScript);
-    await page.goto(url);
-    return wrapped;
-  }
+  open(url, options = {}) { return openPuppeteerPage(this.browser, url, options); }
   async close() {
     await this.browser.close();
     await this.sound.stop();
@@ -198,12 +229,20 @@ class WebDriverPage extends Page {
     super();
     this.session = session;
   }
-  // Error hooks of our own, installed after the load (see the top).
+  // Console and error hooks of our own, installed after the load (see the top).
   async hookErrors() {
     await this.session.execute(`
       const seen = window.__engineErrors = [];
-      const error = console.error.bind(console);
-      console.error = (...args) => { seen.push(args.map(String).join(' ')); error(...args); };
+      const lines = window.__engineConsole = [];
+      for (const kind of ['log', 'debug', 'info', 'warn', 'error']) {
+        const write = console[kind].bind(console);
+        console[kind] = (...args) => {
+          const text = args.map(String).join(' ');
+          lines.push(text);
+          if (kind === 'error') seen.push(text);
+          write(...args);
+        };
+      }
       addEventListener('error', (e) => seen.push(String(e.error || e.message)));
       addEventListener('unhandledrejection', (e) => seen.push(String(e.reason)));`);
   }
@@ -211,10 +250,18 @@ class WebDriverPage extends Page {
     return this.session.execute(`return (${fn}).call(null, arguments[0]);`, [arg === undefined ? null : arg]);
   }
   click(selector) { return this.session.click(selector); }
+  tap(selector) { return this.session.touch(selector); }
   keyDown(code) { return this.session.keys([{ type: 'keyDown', value: webDriverKey(code) }]); }
   keyUp(code) { return this.session.keys([{ type: 'keyUp', value: webDriverKey(code) }]); }
   screenshot(selector) { return this.session.elementScreenshot(selector); }
   errors() { return this.session.execute('return window.__engineErrors.slice();'); }
+  consoleLines() { return this.session.execute('return window.__engineConsole.slice();'); }
+  async hideFor(seconds) {
+    await this.session.minimize();
+    await sleep(seconds * 1000);
+    await this.session.setWindowRect(kViewport.width, kViewport.height);
+  }
+  setViewport(width, height) { return this.session.setWindowRect(width, height); }
   async close() {
     await this.session.navigate('about:blank');
   }
@@ -266,8 +313,10 @@ class WebKitEngine {
     this.soundMissing = sound.reason || null;
     // Measured in a bare page too: the first call comes 1.1 to 1.5 s after
     // the node is made, then 6 to 16 calls of 4096 frames follow at once.
-    this.realtimePcmUnsteady = "WebKit's ScriptProcessor starts 1.1-1.5 s late, then catches up " +
+    this.scriptProcessorUnsteady = "WebKit's ScriptProcessor starts 1.1-1.5 s late, then catches up " +
       "in one burst of up to 16 calls, past the show's 1 s lead";
+    this.touchMissing = null;
+    this.viewportMissing = 'classic WebDriver sets the window, not the page\'s size or its pixel ratio';
     this.started = started;
   }
   async open(url, options = {}) {

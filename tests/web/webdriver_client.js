@@ -7,6 +7,8 @@
 //   const value = await session.execute('return arguments[0] + 1', [41]);
 //   await session.click('#overlay');
 //   await session.keys([{ type: 'keyDown', value: '5' }]);
+//   await session.touch('#overlay');                          // a tap at the element's centre
+//   await session.minimize(); await session.setWindowRect(900, 720);
 //   const png = await session.elementScreenshot('#canvas');   // a Buffer
 //   await session.delete();
 //
@@ -91,6 +93,22 @@ class WebDriverSession {
   // Key actions of one keyboard input source, performed in order.
   keys(actions) {
     return this.send('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: actions }] });
+  }
+
+  // A finger's tap at the element's centre.
+  async touch(selector) {
+    const origin = { [kElementKey]: await this.element(selector) };
+    await this.send('POST', '/actions', {
+      actions: [{
+        type: 'pointer', id: 'finger', parameters: { pointerType: 'touch' },
+        actions: [{ type: 'pointerMove', origin: origin, x: 0, y: 0 }, { type: 'pointerDown', button: 0 },
+          { type: 'pointerUp', button: 0 }],
+      }],
+    });
+  }
+
+  minimize() {
+    return this.send('POST', '/window/minimize', {});
   }
 
   async elementScreenshot(selector) {

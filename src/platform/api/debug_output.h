@@ -5,7 +5,7 @@
 // collect the lines. The sink is called on whichever thread writes. Every
 // line also goes to the system's own channel where there is one: on
 // Windows the debug strings (OutputDebugStringA), where a debugger shows
-// them, in a browser the page's console, which is always there to read.
+// them, in a browser the page's console when the page asks (?debug=1).
 //
 //     platform::setDebugSink([](const char* s) { std::fputs(s, stderr); });
 //     platform::debugOutput("synth: 0.010000");
@@ -19,7 +19,7 @@ using DebugSink = void (*)(const char* text);
 // Replaces the sink (nullptr silences the channel again).
 void setDebugSink(DebugSink sink);
 void debugOutput(const char* text);
-// Whether a sink is attached or the system's channel is always read, so
+// Whether a sink is attached or the system's channel is read, so
 // that a writer can skip formatting lines nobody reads.
 bool debugOutputShown();
 

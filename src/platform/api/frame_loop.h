@@ -18,11 +18,15 @@
 // told the show ended (and each frame's report) instead.
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
 
 struct FrameReport {
-  int effectIndex = -1;  // the effect the frame drew
-  int position = 0;      // the order step of the music heard after it
+  int effectIndex = -1;        // the effect the frame drew
+  int position = 0;            // the order step of the music heard after it
+  float time = 0.0f;           // the show's clock at its end, which the next frame draws at
+  std::uint32_t ticksHeard = 0;  // the music's tick heard after it
 };
 
 using FrameFunction = bool (*)(FrameReport* report);

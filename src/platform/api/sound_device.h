@@ -14,10 +14,12 @@
 //       dev->unlock(lock);
 //     }
 //     std::uint32_t cursor = dev->playCursor();  // byte being played
+//     std::optional<std::uint64_t> played = dev->playedBytes();  // since play()
 //
 // The SDL backend feeds SDL's audio callback from the buffer and moves the
 // play cursor by what the callback took; on Windows the ring is a
-// DirectSound 8 buffer and the cursor its own. The virtual sound device
+// DirectSound 8 buffer and the cursor its own; in a browser Web Audio
+// plays it on the audio context's clock. The virtual sound device
 // (virtual/virtual_sound_device.h) moves the cursor when it is told to (or
 // by a clock it reads) and hands every played byte to a sink, so tests and
 // capture tools hear exactly what a listener would.
@@ -27,6 +29,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -64,6 +67,11 @@ class SoundDevice {
 
   virtual std::uint32_t bufferSize() const = 0;
   virtual std::uint32_t playCursor() = 0;
+  // The bytes played since play() began, where the device counts them: the
+  // cursor alone cannot tell a move of more than the ring's length from a
+  // shorter one (the writer held up longer than the ring lasts). None where
+  // only the cursor is known (DirectSound's buffer).
+  virtual std::optional<std::uint64_t> playedBytes() const { return std::nullopt; }
   virtual bool setPosition(std::uint32_t byte) = 0;
   // Starts looping playback.
   virtual bool play() = 0;
@@ -80,7 +88,10 @@ enum class SoundOpenResult { Ok, NoDevice, NoCooperation, NoBuffer };
 // Opens the default output with a ring of bufferBytes (SDL audio on Linux,
 // a DirectSound 8 looping secondary buffer on Windows). The output may
 // belong to the show's window (nativeWindow(), or null for none): on
-// Windows its priority is claimed for it, else for the desktop.
+// Windows its priority is claimed for it, else for the desktop. With a
+// failure a backend may still hand over a silent device of its own (the
+// browser's, whose cursor follows the page's clock), which the caller then
+// plays into instead of one on the steady clock.
 SoundOpenResult openSoundDevice(std::uint32_t bufferBytes, void* window, std::unique_ptr<SoundDevice>* device);
 
 }  // namespace platform

@@ -40,11 +40,13 @@ class SdlSoundDevice : public SoundDevice {
 
   std::uint32_t bufferSize() const override { return static_cast<std::uint32_t>(buffer_.size()); }
   std::uint32_t playCursor() override { return cursor_.load(); }
+  std::optional<std::uint64_t> playedBytes() const override { return played_.load(); }
   bool setPosition(std::uint32_t byte) override {
     cursor_.store(byte % bufferSize());
     return true;
   }
   bool play() override {
+    if (!playing_.load()) played_.store(0);
     playing_.store(true);
     SDL_PauseAudioDevice(device_, 0);
     return true;
@@ -76,6 +78,7 @@ class SdlSoundDevice : public SoundDevice {
     }
     const std::uint32_t size = bufferSize();
     std::uint32_t cursor = cursor_.load();
+    played_.fetch_add(length);
     while (length > 0) {
       const std::uint32_t chunk = std::min(length, size - cursor);
       std::memcpy(out, buffer_.data() + cursor, chunk);
@@ -88,6 +91,7 @@ class SdlSoundDevice : public SoundDevice {
 
   std::vector<std::uint8_t> buffer_;
   std::atomic<std::uint32_t> cursor_{0};
+  std::atomic<std::uint64_t> played_{0};
   std::atomic<bool> playing_{false};
   SDL_AudioDeviceID device_ = 0;
 };

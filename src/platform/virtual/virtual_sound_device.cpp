@@ -64,7 +64,7 @@ void VirtualSoundDevice::setLockFails(bool fails) {
   state_->lockFails = fails;
 }
 
-std::uint64_t VirtualSoundDevice::playedBytes() const {
+std::optional<std::uint64_t> VirtualSoundDevice::playedBytes() const {
   std::lock_guard<std::mutex> hold(state_->mutex);
   return state_->played;
 }

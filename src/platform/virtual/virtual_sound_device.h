@@ -36,11 +36,12 @@ class VirtualSoundDevice : public SoundDevice {
   // Plays until `seconds` of sound have passed since play() started.
   void advanceTo(double seconds);
   void setLockFails(bool fails);
-  // Bytes played since play() started.
-  std::uint64_t playedBytes() const;
 
   std::uint32_t bufferSize() const override { return size_; }
   std::uint32_t playCursor() override;
+  // Bytes played since play() started; with a clock, as far as the last
+  // playCursor() moved them.
+  std::optional<std::uint64_t> playedBytes() const override;
   bool setPosition(std::uint32_t byte) override;
   bool play() override;
   void stop() override;

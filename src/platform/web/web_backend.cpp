@@ -44,6 +44,34 @@ EM_JS(void, ormel_hand_grab, (int frame, const std::uint8_t* rgba, int width, in
   grabbed[frame] = {width : width, height : height, rgba : HEAPU8.slice(rgba, rgba + width * height * 4)};
 });
 
+// The page's clock in milliseconds: Module.ormelClock, which stands still
+// while the page is hidden (see web/page.js), or the page's own.
+EM_JS(double, ormel_page_clock_ms, (), {
+  var clock = Module['ormelClock'];
+  return clock ? clock() : performance.now();
+});
+
+// The drawing-buffer size the page wants for the canvas (the displayed size
+// times the screen's pixel ratio, or what ?size= fixes); 0 when the page
+// leaves it to the show.
+EM_JS(int, ormel_wanted_canvas_size, (int* width, int* height), {
+  var want = Module['ormelCanvasSize'];
+  if (!want) return 0;
+  var size = want();
+  HEAP32[width >> 2] = size.width;
+  HEAP32[height >> 2] = size.height;
+  return 1;
+});
+
+EM_JS(int, ormel_script_width, (), {
+  var s = Module['ormelScript'];
+  return s && s.size ? s.size.width : 0;
+});
+EM_JS(int, ormel_script_height, (), {
+  var s = Module['ormelScript'];
+  return s && s.size ? s.size.height : 0;
+});
+
 EM_JS(void, ormel_notice, (const char* text, const char* caption), {
   var notice = Module['ormelNotice'];
   if (notice) notice(UTF8ToString(caption), UTF8ToString(text));
@@ -146,9 +174,20 @@ class WebBackend : public Backend {
   void showWindow() override {}
 
   void setTitle(const char* title) override { ormel_set_title(title); }
+  // The page may ask for another drawing-buffer size; the show reads the
+  // client size at the start of each frame, so the frame is drawn at the
+  // new size (the effects follow the client size).
   void getClientSize(int* width, int* height) override {
     *width = *height = 0;
-    if (windowOpen_) emscripten_get_canvas_element_size(kCanvas, width, height);
+    if (!windowOpen_) return;
+    int wantedWidth = 0, wantedHeight = 0;
+    emscripten_get_canvas_element_size(kCanvas, width, height);
+    if (hidden_ || !ormel_wanted_canvas_size(&wantedWidth, &wantedHeight)) return;
+    if (wantedWidth == *width && wantedHeight == *height) return;
+    if (emscripten_set_canvas_element_size(kCanvas, wantedWidth, wantedHeight) == EMSCRIPTEN_RESULT_SUCCESS) {
+      *width = wantedWidth;
+      *height = wantedHeight;
+    }
   }
   // The browser shows the frame once the page's callback returns.
   void swapBuffers() override {}
@@ -158,8 +197,10 @@ class WebBackend : public Backend {
   void* nativeWindow() override { return windowOpen_ ? const_cast<char*>(kCanvas) : nullptr; }
 
   bool pollEvent(Event* event) override { return queue_.pop(event); }
+  // The page's stop control: a close request, as the desktop window's.
+  void requestClose() { queue_.push({EventType::Quit, 0}); }
 
-  std::uint64_t counter() override { return static_cast<std::uint64_t>(emscripten_get_now() * 1000.0); }
+  std::uint64_t counter() override { return static_cast<std::uint64_t>(ormel_page_clock_ms() * 1000.0); }
   std::uint64_t counterFrequency() override { return kMicroseconds; }
 
   MessageAnswer showMessageBox(const char* text, const char* caption, MessageButtons buttons,
@@ -193,6 +234,7 @@ class ScriptedRun {
  public:
   explicit ScriptedRun(int framesPerSecond) : page_(BackendOptions{.hidden = true}), backend_(page_) {
     backend_.setFrameRate(framesPerSecond);
+    if (ormel_script_width() > 0) backend_.setWindowSize(ormel_script_width(), ormel_script_height());
     const int keys = ormel_script_key_count();
     for (int i = 0; i < keys; ++i) {
       int key = 0;
@@ -210,25 +252,21 @@ class ScriptedRun {
   VirtualBackend& backend() { return backend_; }
 
  private:
-  // The finished frame, bottom row first as GL reads it; the layer has
-  // drawn everything it held before the swap began.
+  // The layer has drawn everything it held before the swap began. A grab
+  // time whose frame has gone by (two times in one frame) does not hold up
+  // the later ones.
   void grabIfChosen() {
     const int frame = backend_.swapCount();
+    while (nextGrab_ < grabs_.size() && grabs_[nextGrab_] < frame) ++nextGrab_;
     if (nextGrab_ >= grabs_.size() || grabs_[nextGrab_] != frame) return;
     ++nextGrab_;
-    int width = 0, height = 0;
-    backend_.getClientSize(&width, &height);
-    pixels_.resize(static_cast<std::size_t>(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
-    ormel_hand_grab(frame, pixels_.data(), width, height);
+    handFrameToPage(frame);
   }
 
   WebBackend page_;
   VirtualBackend backend_;
   std::vector<int> grabs_;
   std::size_t nextGrab_ = 0;
-  std::vector<std::uint8_t> pixels_;
 };
 
 // Made on first use, like the build's own backend it is then, and never
@@ -241,12 +279,30 @@ ScriptedRun* scriptedRun() {
   return run;
 }
 
+WebBackend& pageBackend() {
+  static WebBackend* page = new WebBackend(BackendOptions{});
+  return *page;
+}
+
 }  // namespace
+
+// The frame in the back buffer, bottom row first as GL reads it, to the
+// page's Module.ormelGrabbed under the frame's number.
+void handFrameToPage(int frame) {
+  static std::vector<std::uint8_t> pixels;
+  int width = 0, height = 0;
+  emscripten_get_canvas_element_size(kCanvas, &width, &height);
+  pixels.resize(static_cast<std::size_t>(width) * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  ormel_hand_grab(frame, pixels.data(), width, height);
+}
+
+double pageClockSeconds() { return ormel_page_clock_ms() / 1000.0; }
 
 Backend& platformBackend() {
   if (ScriptedRun* run = scriptedRun()) return run->backend();
-  static WebBackend* page = new WebBackend(BackendOptions{});
-  return *page;
+  return pageBackend();
 }
 
 std::unique_ptr<Backend> makeNativeBackend(const BackendOptions& options) {
@@ -259,3 +315,12 @@ VirtualBackend* webScriptedBackend() {
 }
 
 }  // namespace platform
+
+// The page's stop control ends the show as a close request would: at the
+// scripted clock's present time in a scripted run.
+extern "C" EMSCRIPTEN_KEEPALIVE void ormel_request_close() {
+  if (platform::VirtualBackend* run = platform::webScriptedBackend())
+    run->requestClose(run->clockSeconds());
+  else
+    platform::pageBackend().requestClose();
+}
