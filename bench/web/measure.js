@@ -35,8 +35,8 @@ const kFps = 60;
 const kFramesPerEffect = 320;
 const kMeasured = 300;
 const kDrawsAtFrame = 4 * kFps;
-// The show's picture in the tests and the figures (the page draws at this
-// size unless it is asked for another).
+// The show's picture in the figures, as in the tests (without size= the
+// page draws at the displayed size times the pixel ratio).
 const kWidth = 640;
 const kHeight = 480;
 const kNames = ['lake', 'loose_lines', 'travelling_cubes', 'past_memories', 'shadecluster', 'motions', 'end_of_intro'];
@@ -134,7 +134,7 @@ async function main() {
     const startups = [];
     for (let run = 0; run < 3; ++run) {
       const page = await browser.newPage();
-      await page.goto(server.address);
+      await page.goto(`${server.address}?size=${kWidth}x${kHeight}`);
       await page.click('#overlay');
       await page.waitForFunction(() => ormelTest.frames > 2, null, { timeout: 60000 });
       startups.push(await page.evaluate(() => ormelTest.startupMilliseconds));
@@ -156,7 +156,7 @@ async function main() {
     }
     const last = (kNames.length * kFramesPerEffect + 2) / kFps;
     const page = await browser.newPage();
-    await page.goto(`${server.address}?fps=${kFps}&keys=${keys.join(',')}&grabs=${last.toFixed(4)}`);
+    await page.goto(`${server.address}?size=${kWidth}x${kHeight}&fps=${kFps}&keys=${keys.join(',')}&grabs=${last.toFixed(4)}`);
     await page.click('#overlay');
     await page.waitForFunction(() => Object.keys(ormelTest.grabbed).length === 1, null, { timeout: 600000 });
     const frames = await page.evaluate(() => ormelTest.frameMilliseconds);
