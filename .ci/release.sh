@@ -266,7 +266,7 @@ release_fix_modes() {
 release_check_linux() {
   local file newest needed
   for file in "$1"/*; do
-    cmp -s -n 4 "$file" <(printf '\177ELF') || continue
+    [ -f "$file" ] && cmp -s -n 4 "$file" <(printf '\177ELF') || continue
     newest=$(release_newest_version "$file" GLIBC)
     release_version_at_most "$newest" "$release_glibc_max" ||
       { echo "release: $(basename "$file") needs glibc $newest, newer than $release_glibc_max"; return 1; }
