@@ -88,6 +88,9 @@ make_release() {
 release_from_tree() {
   local out=$1 version=$2 epoch=$3 video=${4:-} stage=$PWD/stage
   mkdir -p "$out" "$stage"
+  # The time the tools write where a file format wants one (the header of
+  # an .exe that strip rewrites): the commit's.
+  export SOURCE_DATE_EPOCH=$epoch
   release_build || { echo "release: the build failed"; return 1; }
   release_stage_linux build "$stage/ormel-$version-linux-x86_64" "$version" &&
     release_stage_windows build-windows "$stage/ormel-$version-windows-x86_64" "$version" &&
