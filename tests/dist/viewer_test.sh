@@ -60,7 +60,7 @@ run_case() {
   name=$1 dir="$work/$1"
   rm -rf "$dir"
   mkdir -p "$dir"
-  demo_pid= server_pid= holder= root=
+  demo_pid="" server_pid="" holder="" root=""
   cleanup_case() {
     [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
@@ -152,11 +152,11 @@ as_viewer() {
     env -i HOME=/home/viewer PATH=/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR=/run/user/1000 "$@"
 }
 root_down() {
-  local process pids=()
+  local process inside=()
   for process in /proc/[0-9]*; do
-    [ "$(readlink "$process/root" 2>/dev/null)" = "$root" ] && pids+=("${process#/proc/}")
+    [ "$(readlink "$process/root" 2>/dev/null)" = "$root" ] && inside+=("${process#/proc/}")
   done
-  [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null
+  [ ${#inside[@]} -eq 0 ] || kill "${inside[@]}" 2>/dev/null
   # unshare waits for its child and leaves the signals to it: the
   # sleeping child ends the namespace.
   kill "$namespace" 2>/dev/null
@@ -242,7 +242,8 @@ linux_case() {
   step "playing the show on the root's X server"
   in_root Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
   wait_for 20 test -s "$dir/display" || fail "the root's Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$dir/display")"
+  DISPLAY=":$(head -n1 "$dir/display")"
+  export DISPLAY
   as_viewer DISPLAY="$DISPLAY" sh -c "cd ~/$folder && exec ./ormel" >"$dir/demo.log" 2>&1 &
   demo_pid=$!
   play_until_escape "$demo_pid"
