@@ -1,8 +1,8 @@
-// The soundtrack rendered offline, order steps 0 to 32, each time on a
-// fresh thread of its own (so every render hears the same random Lfo
-// levels): with the voices in SIMD lanes on the CPU's best instruction set
-// (the default where lanes are built), in lanes on plain SSE2, and with
-// every voice on the scalar path, which builds without lanes use. How
+// The soundtrack rendered offline, order steps 0 to 32, each time by a
+// renderer of its own: with the voices in SIMD lanes on the CPU's best
+// instruction set (the default where lanes are built), in lanes on plain
+// SSE2, and with every voice on the scalar path, which builds without
+// lanes use. How
 // many times faster than real time each renders; for the default and the
 // scalar path the allocations made while rendering; for the default also
 // the synth's own load report ("synth: %f", percent of real time per
@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 #include "bench.h"
@@ -49,7 +48,7 @@ Run faster(const Run& a, const Run& b) {
   return run;
 }
 
-Run renderSong(bool lanes, LaneInstructions set) {
+Run renderSong(bool lanes, LaneInstructions set = VoiceLanes::bestInstructions()) {
   Run run;
   SongRenderer renderer(embeddedSongData(), embeddedSongSize());
   if (!renderer.ok()) return run;
@@ -69,21 +68,15 @@ Run renderSong(bool lanes, LaneInstructions set) {
   return run;
 }
 
-Run renderOnThread(bool lanes, LaneInstructions set = VoiceLanes::bestInstructions()) {
-  Run run;
-  std::thread([&] { run = renderSong(lanes, set); }).join();
-  return run;
-}
-
 }  // namespace
 
 ORMEL_BENCH(music) {
   Run scalar, sse2, fast;
   for (int round = 0; round < kRounds; ++round) {
-    const Run s = renderOnThread(false);
-    const Run s2 = renderOnThread(true, LaneInstructions::Sse2);
+    const Run s = renderSong(false);
+    const Run s2 = renderSong(true, LaneInstructions::Sse2);
     platform::setDebugSink(collectLoad);
-    const Run f = renderOnThread(true);
+    const Run f = renderSong(true);
     platform::setDebugSink(nullptr);
     if (f.audioSeconds == 0.0) return;
     scalar = round ? faster(scalar, s) : s;

@@ -144,6 +144,11 @@ void runShowInFreshProcess(BenchOutput& out) {
     if (empty > 0.0) out.line((name + "_to_empty").c_str(), run.figures[name + "_median"] / empty, "x");
   }
   if (baseline.empty()) return;
+  const double fill = baseline.at("frame_fill_median");
+  for (const char* effect : kEffectNames) {
+    const std::string name = std::string("frame_") + effect;
+    if (fill > 0.0) out.line((name + "_to_fill").c_str(), run.figures[name + "_median"] / fill, "x");
+  }
   out.line("show_peak_rss_ratio", run.figures["show_peak_rss"] / baseline.at("baseline_peak_rss"), "x");
   out.line("startup_over_baseline_ms",
            run.figures["startup_exec_to_first_frame"] - baseline.at("baseline_exec_to_first_frame"), "ms");

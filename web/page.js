@@ -42,6 +42,7 @@
                           // the one before, chosen at the order step heard after that one
     frameMilliseconds: [],// {effect, ms, since}: the frame's own time and the time since the
                           // frame before
+    draws: [],            // the GL layer's draw calls of each frame, in frame order
     pcm: [],              // Int16Array chunks handed to Web Audio (with tap=1)
     grabbed: {},          // frame number -> {width, height, rgba} (with grabs=...)
     notices: [],          // {caption, text} of the show's message boxes
@@ -127,6 +128,7 @@
   }
 
   let audio = null;
+  let ormel = null;  // the running module
   let clickedAt = 0;
   let lastFrameAt = 0;
 
@@ -141,6 +143,7 @@
       test.frameMilliseconds.push({ effect: effectIndex, ms: milliseconds, since: now - lastFrameAt });
     }
     lastFrameAt = now;
+    test.draws.push(ormel._ormel_gl_layer_frame_draws());
     if (effectIndex !== test.effectIndex)
       test.switches.push({ frame: test.frames, position: test.position, effect: effectIndex });
     test.frames += 1;
@@ -162,7 +165,7 @@
     const script = scriptFromQuery();
     Object.assign(test, {
       state: 'starting', frames: 0, effectIndex: -1, position: 0, exitStatus: null,
-      startupMilliseconds: null, switches: [], frameMilliseconds: [], pcm: [], grabbed: {},
+      startupMilliseconds: null, switches: [], frameMilliseconds: [], draws: [], pcm: [], grabbed: {},
       soundRefused: false,
     });
     test.runs += 1;
@@ -191,6 +194,7 @@
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
     };
+    ormel = options;  // the module's own object: its exports land on it
     createOrmel(options);
   }
 

@@ -3,25 +3,22 @@
 #include <cmath>
 #include <limits>
 
+#include "music/record_reader.h"
 #include "music/synth_stream.h"
 
 // --- Delay ------------------------------------------------------------------
 
 void Delay::load(SynthStream& in) {
-  for (Side* side : {&params.left, &params.right}) {
-    side->delay = static_cast<std::uint8_t>(in.readUInt(1));
-    side->distance = static_cast<std::uint8_t>(in.readUInt(1));
-    side->wet = in.readFloat();
-    side->feedback = in.readFloat();
+  readRecord(in, params);
+  for (DelaySide* side : {&params.left, &params.right}) {
     if (side->delay + side->distance >= kRingBlocks) {
       in.fail("a delay reaches further back than its 129 blocks");
       side->delay = side->distance = 0;
     }
   }
-  params.dry = in.readFloat();
 }
 
-void Delay::setup(Ring& ring, const Side& side) {
+void Delay::setup(Ring& ring, const DelaySide& side) {
   ring.top = side.delay + side.distance;
   ring.write = ring.top;
   ring.read = side.distance;
@@ -69,7 +66,7 @@ void delayDistinctBlocks(float* __restrict read, const float* __restrict fed, fl
 }
 }  // namespace
 
-void Delay::processSide(Ring& ring, const Side& side, const float* in, float* out) {
+void Delay::processSide(Ring& ring, const DelaySide& side, const float* in, float* out) {
   const int n = blockSize;
   float* base = ring.samples.data();
   float* read = base + static_cast<std::size_t>(ring.read) * n;
@@ -129,15 +126,7 @@ std::uint32_t positionBehind(std::uint32_t pos, std::uint32_t counter, std::uint
 }
 }  // namespace
 
-void Chorus::load(SynthStream& in) {
-  params.rate = in.readFloat();
-  params.depth = in.readFloat();
-  params.spread = in.readFloat();
-  params.feedback = in.readFloat();
-  params.wet = in.readFloat();
-  params.dry = in.readFloat();
-  params.interpolate = in.readUInt(1) == 1;
-}
+void Chorus::load(SynthStream& in) { readRecord(in, params); }
 
 void Chorus::resizeBlock(int n) {
   BusEffect::resizeBlock(n);

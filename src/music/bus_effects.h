@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "music/synth_unit.h"
+#include "music/unit_records.h"
 
 class BusEffect : public SynthUnit {
  public:
@@ -35,19 +36,10 @@ class BusEffect : public SynthUnit {
 // keeps modulo arithmetic out of the per-sample loop.
 class Delay : public BusEffect {
  public:
-  static constexpr int kRingBlocks = 129;
+  // The write block and the kDelayReach blocks behind it.
+  static constexpr int kRingBlocks = kDelayReach + 1;
 
-  struct Side {
-    std::uint8_t delay;
-    std::uint8_t distance;
-    float wet;
-    float feedback;
-  };
-  struct Params {
-    Side left{32, 32, 0.5f, 0.5f};
-    Side right{16, 32, 0.5f, 0.5f};
-    float dry = 0.5f;
-  };
+  using Params = DelayRecord;
 
   Delay() : BusEffect(UnitDelay) { update(); }
   void load(SynthStream& in) override;
@@ -62,8 +54,8 @@ class Delay : public BusEffect {
     std::vector<float> samples;  // kRingBlocks blocks of blockSize
     std::int32_t top = 0, write = 0, read = 0, feedback = 0;
   };
-  void processSide(Ring& ring, const Side& side, const float* in, float* out);
-  static void setup(Ring& ring, const Side& side);
+  void processSide(Ring& ring, const DelaySide& side, const float* in, float* out);
+  static void setup(Ring& ring, const DelaySide& side);
 
   Ring left_, right_;
 };
@@ -88,15 +80,7 @@ class Delay : public BusEffect {
 // Both modes feed the tap back into the ring at the feedback level.
 class Chorus : public BusEffect {
  public:
-  struct Params {
-    float rate = 0.02f;
-    float depth = 0.4f;
-    float spread = 1.0f;
-    float feedback = 0.1f;
-    float wet = -1.0f;
-    float dry = 0.0f;
-    bool interpolate = true;
-  };
+  using Params = ChorusRecord;
 
   Chorus() : BusEffect(UnitChorus) {}
   void load(SynthStream& in) override;

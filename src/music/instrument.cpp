@@ -1,5 +1,6 @@
 #include "music/instrument.h"
 
+#include "music/synth_cost.h"
 #include "music/synth_stream.h"
 
 Instrument::Instrument(SynthScratch* scratch) : SynthUnit(UnitContainer), scratch_(scratch) {
@@ -32,15 +33,24 @@ void Instrument::load(SynthStream& in) {
     polyphony[l] = static_cast<std::uint8_t>(in.readUInt(1));
     if (in.ok() && polyphony[l] == 0) in.fail("an instrument layer has no voices");
   }
-  if (!in.ok()) return;
+  // The voices' memory is charged against the song's budget before they are
+  // made: default voices first, then the copies of each loaded patch.
+  std::uint64_t defaultVoices = 0;
+  for (int l = 0; l < count; ++l) defaultVoices += synth_cost::layerBytes(polyphony[l], 1, 1, 1);
+  if (!in.ok() || !in.charge(defaultVoices)) return;
   while (layerCount() > count) removeLayer();
   while (layerCount() < count) addLayer(polyphony[layerCount()]);
   for (int l = 0; l < count && in.ok(); ++l) {
     fillLayer(layers[l], polyphony[l]);
-    layers[l].voices[0]->load(in);
+    Voice& first = *layers[l].voices[0];
+    first.load(in);
+    in.charge(polyphony[l] * (synth_cost::voiceBytes(first.modulators.entries.size(), first.oscillators.size(),
+                                                      first.effects.size()) -
+                              synth_cost::kDefaultVoiceBytes));
   }
   insertEnabled = in.readUInt(1) != 0;
   if (insertEnabled) insert.load(in);
+  if (!in.ok()) return;
   for (Layer& layer : layers) {
     for (std::size_t v = 1; v < layer.voices.size(); ++v) {
       layer.voices[v]->copyParameters(*layer.voices[0]);

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/portable_math.h"
+#include "music/record_reader.h"
 #include "music/synth_stream.h"
-#include "platform/api/runtime_rand.h"
 
 namespace {
 // 1/255 and 1/65535 as the synthesizer multiplies by them.
@@ -15,14 +15,7 @@ constexpr float kLfoSineCycle = 6.29184f;
 
 // --- Envelope ---------------------------------------------------------------
 
-void Envelope::load(SynthStream& in) {
-  params.attack = static_cast<std::uint8_t>(in.readUInt(1));
-  params.decay = static_cast<std::uint8_t>(in.readUInt(1));
-  params.release = static_cast<std::uint8_t>(in.readUInt(1));
-  params.sustain = in.readFloat();
-  params.velocityAmount = in.readFloat();
-  params.hold = in.readUInt(1) != 0;
-}
+void Envelope::load(SynthStream& in) { readRecord(in, params); }
 
 float Envelope::rawAt(std::int32_t t) const {
   const std::int32_t a = params.attack, d = params.decay, r = params.release;
@@ -85,35 +78,29 @@ std::unique_ptr<Modulator> Envelope::cloneParameters() const {
 // --- Lfo --------------------------------------------------------------------
 
 void Lfo::load(SynthStream& in) {
-  params.waveform = static_cast<std::int32_t>(in.readUInt(1));
-  params.reservedFlag = in.readUInt(1) != 0;
-  params.offset = in.readFloat();
-  params.fadeIn = static_cast<std::uint8_t>(in.readUInt(1));
-  params.retrigger = in.readUInt(1) != 0;
-  params.reservedLevel = in.readFloat();
-  params.period = static_cast<std::int32_t>(in.readUInt(2));
+  readRecord(in, params);
   if (params.period == 0) {
     in.fail("an Lfo has period 0");
     params.period = 1;
   }
 }
 
-namespace {
-float randomLevel() {
-  return static_cast<float>(platform::runtimeRand()) * 2.0f / 32767.0f - 1.0f;
+float Lfo::randomLevel() {
+  return static_cast<float>(random_->next()) * 2.0f / static_cast<float>(SynthRandom::kMax) - 1.0f;
 }
 
+namespace {
 // Level of the deterministic waveforms at position k of period n.
-float lfoLevel(std::int32_t waveform, std::int32_t k, std::int32_t n) {
+float lfoLevel(LfoWave waveform, std::int32_t k, std::int32_t n) {
   const float kf = static_cast<float>(k), nf = static_cast<float>(n);
   switch (waveform) {
-    case 0:
+    case LfoWave::Sine:
       return pmath::sin(kf * kLfoSineCycle / nf);
-    case 1:
+    case LfoWave::Saw:
       return 2.0f * kf / nf - 1.0f;
-    case 2:
+    case LfoWave::Square:
       return k > n / 2 ? 1.0f : -1.0f;
-    case 3: {
+    case LfoWave::Triangle: {
       const std::int32_t h = n / 2;
       if (k < h) return 4.0f * kf / nf - 1.0f;
       return 1.0f - 4.0f * static_cast<float>(k - h) / nf;
@@ -127,20 +114,20 @@ float lfoLevel(std::int32_t waveform, std::int32_t k, std::int32_t n) {
 void Lfo::tick() {
   const std::int32_t k = position, n = params.period;
   switch (params.waveform) {
-    case 0:
-    case 1:
-    case 3:
+    case LfoWave::Sine:
+    case LfoWave::Saw:
+    case LfoWave::Triangle:
       value = lfoLevel(params.waveform, k, n);
       next = lfoLevel(params.waveform, k + 1, n);
       break;
-    case 2:
-      value = next = lfoLevel(2, k, n);
+    case LfoWave::Square:
+      value = next = lfoLevel(LfoWave::Square, k, n);
       break;
-    case 4:
+    case LfoWave::RandomSteps:
       if (k == 0) randomCurrent = randomLevel();
       value = next = randomCurrent;
       break;
-    case 5: {
+    case LfoWave::RandomRamps: {
       if (k == 0) {
         randomPrevious = randomCurrent;
         randomCurrent = randomLevel();
@@ -179,10 +166,7 @@ std::unique_ptr<Modulator> Lfo::cloneParameters() const {
 
 // --- ControllerModulator ----------------------------------------------------
 
-void ControllerModulator::load(SynthStream& in) {
-  params.smoothing = in.readFloat();
-  params.controller = static_cast<std::uint8_t>(in.readUInt(1));
-}
+void ControllerModulator::load(SynthStream& in) { readRecord(in, params); }
 
 void ControllerModulator::tick() {
   value = next;

@@ -17,7 +17,10 @@
 #include <memory>
 #include <vector>
 
+#include "music/synth_modes.h"
+#include "music/synth_random.h"
 #include "music/synth_unit.h"
+#include "music/unit_records.h"
 
 class Modulator : public SynthUnit {
  public:
@@ -27,6 +30,8 @@ class Modulator : public SynthUnit {
   virtual void tick() = 0;
   // A fresh modulator of the same type with the same stored parameters.
   virtual std::unique_ptr<Modulator> cloneParameters() const = 0;
+  // The synth's random sequence, for modulators that draw from it.
+  virtual void setRandom(SynthRandom*) {}
 
   float value = 0.0f;
   float next = 0.0f;
@@ -62,14 +67,7 @@ struct ModulatorTable {
 // velocity, v = 0.5 half of it), v < 0 gives (vel*v + v + 2)*raw.
 class Envelope : public Modulator {
  public:
-  struct Params {
-    std::uint8_t attack = 1;
-    std::uint8_t decay = 8;
-    std::uint8_t release = 2;
-    float sustain = 0.1f;
-    float velocityAmount = 1.0f;
-    bool hold = true;
-  };
+  using Params = EnvelopeRecord;
 
   Envelope() : Modulator(UnitEnvelope) {}
   void load(SynthStream& in) override;
@@ -104,31 +102,29 @@ class Envelope : public Modulator {
 //
 // `next` is the same formula at k + 1. Both get the offset added and, for
 // `fadeIn` blocks after a note-on, are scaled by fadeCounter/fadeIn. The
-// random levels come from the runtime rand of the rendering thread, whose
-// per-thread sequence starts at seed 1, so a render is reproducible.
+// random levels r come from the synth's own sequence (synth_random.h),
+// given with setRandom before a random waveform ticks.
 class Lfo : public Modulator {
  public:
-  struct Params {
-    std::int32_t waveform = 5;
-    bool reservedFlag = true;  // stored in the song, no effect
-    float offset = 0.0f;
-    std::uint8_t fadeIn = 32;
-    bool retrigger = true;
-    float reservedLevel = 0.0f;  // stored in the song, no effect
-    std::int32_t period = 16;
-  };
+  using Params = LfoRecord;
 
   Lfo() : Modulator(UnitLfo) {}
   void load(SynthStream& in) override;
   void event(int type, std::uint32_t value) override;
   void tick() override;
   std::unique_ptr<Modulator> cloneParameters() const override;
+  void setRandom(SynthRandom* random) override { random_ = random; }
 
   Params params;
   std::int32_t position = 0;
   std::int32_t fadeCounter = 0;
   float randomPrevious = 0.0f;
   float randomCurrent = 0.0f;
+
+ private:
+  float randomLevel();
+
+  SynthRandom* random_ = nullptr;
 };
 
 // ControllerModulator: follows one sequencer controller through a one-pole
@@ -137,10 +133,7 @@ class Lfo : public Modulator {
 // value scaled to 0..1 by value*256/65535.
 class ControllerModulator : public Modulator {
  public:
-  struct Params {
-    float smoothing = 0.01f;
-    std::uint8_t controller = 2;
-  };
+  using Params = ControllerRecord;
 
   ControllerModulator() : Modulator(UnitControllerModulator) {}
   void load(SynthStream& in) override;

@@ -2,10 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "music/song_loader.h"
-#include "platform/api/runtime_rand.h"
 #include "platform/api/thread.h"
 
 namespace {
@@ -20,7 +18,7 @@ void MusicPlayer::loadBlock(const std::uint8_t* block, std::size_t size) {
     song_ = std::move(loaded.song);
     return;
   }
-  std::fprintf(stderr, "ormel: the song block cannot be played (%s); the music stays silent\n", loaded.error);
+  std::fprintf(stderr, "ormel: the song block cannot be played (%s); the music stays silent\n", loaded.error.c_str());
   // A part-loaded synth may hold anything: start again from the defaults.
   synth_ = std::make_unique<Synth>();
   song_ = std::make_unique<Song>();
@@ -51,9 +49,7 @@ std::unique_ptr<MusicPlayer> MusicPlayer::create(const std::uint8_t* block, std:
 }
 
 void MusicPlayer::start() {
-  while (std::chrono::steady_clock::now() - created_ < kStartWait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  while (std::chrono::steady_clock::now() - created_ < kStartWait) platform::sleepMilliseconds(1);
   if (platform::threadsAvailable()) {
     streamer_->play(*song_, 0);
     return;
@@ -62,18 +58,11 @@ void MusicPlayer::start() {
   // first of which, as the thread's would, comes at once.
   streamer_->play(*song_, 0, SoundStreamer::Streaming::Manual);
   manualStreaming_ = true;
-  streamRandState_ = platform::kRuntimeRandFirstState;
   serviceFromFrameLoop();
 }
 
-// The synthesizer's random modulators draw from the runtime rand of the
-// thread that renders; without one the passes keep the sequence a fresh
-// streaming thread would have, untouched by the textures' draws.
 void MusicPlayer::serviceFromFrameLoop() {
-  if (!manualStreaming_ || !streamer_) return;
-  streamRandState_ = platform::exchangeRuntimeRandState(streamRandState_);
-  streamer_->servicePass();
-  streamRandState_ = platform::exchangeRuntimeRandState(streamRandState_);
+  if (manualStreaming_ && streamer_) streamer_->servicePass();
 }
 
 std::uint32_t MusicPlayer::position() const {

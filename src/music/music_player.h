@@ -62,5 +62,4 @@ class MusicPlayer {
   bool songLoaded_ = false;
   std::chrono::steady_clock::time_point created_ = std::chrono::steady_clock::now();
   bool manualStreaming_ = false;
-  std::uint32_t streamRandState_ = 0;
 };

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "engine/portable_math.h"
+#include "music/record_reader.h"
+#include "music/sample_steps.h"
 #include "music/synth_stream.h"
 #include "music/wave_samples.h"
 
@@ -37,22 +39,7 @@ std::int32_t truncToInt(float x) {
 
 }  // namespace
 
-void Oscillator::load(SynthStream& in) {
-  params.detune = in.readFloat();
-  params.shape = in.readFloat();
-  params.ratio = static_cast<std::uint8_t>(in.readUInt(1));
-  params.transpose = static_cast<std::int8_t>(in.readUInt(1));
-  params.glide = in.readFloat();
-  params.waveform = static_cast<std::int32_t>(in.readUInt(1));
-  params.sync = in.readUInt(1) != 0;
-  params.mixMode = static_cast<std::int32_t>(in.readUInt(1));
-  params.mixAmount = in.readFloat();
-  params.fmAmount = in.readFloat();
-  for (Slot& slot : params.slots) {
-    slot.source = static_cast<std::uint8_t>(in.readUInt(1));
-    slot.amount = in.readFloat();
-  }
-}
+void Oscillator::load(SynthStream& in) { readRecord(in, params); }
 
 void Oscillator::event(int type, std::uint32_t value) {
   if (type != NoteOn) return;
@@ -99,7 +86,7 @@ Oscillator::Ramps Oscillator::beginBlock(int n) {
 
   float m0[6], m1[6];
   for (int i = 0; i < 6; ++i) {
-    const Slot& slot = params.slots[i];
+    const ModulationSlot& slot = params.slots[i];
     const Modulator* source = slot.amount != 0.0f ? modulators_->find(slot.source) : nullptr;
     m0[i] = source ? source->value * slot.amount : 0.0f;
     m1[i] = source ? source->next * slot.amount : 0.0f;
@@ -117,36 +104,37 @@ Oscillator::Ramps Oscillator::beginBlock(int n) {
 }
 
 void Oscillator::renderWave(int n, Ramps& r, float* out, float* wrap, bool writeWrap) {
+  constexpr Waveform kTriangle = Waveform::Triangle, kPulse = Waveform::Pulse, kNoise = Waveform::CycleNoise;
   switch (params.waveform) {
-    case 0:
-    case 3:
+    case Waveform::Sine:
+    case Waveform::Triangle:
       if (r.modulated) {
-        renderModulated<3>(n, r, out, wrap);
+        renderModulated<kTriangle>(n, r, out, wrap);
       } else {
-        writeWrap ? renderPlain<3, true>(n, r, out, wrap) : renderPlain<3, false>(n, r, out, wrap);
+        writeWrap ? renderPlain<kTriangle, true>(n, r, out, wrap) : renderPlain<kTriangle, false>(n, r, out, wrap);
       }
       break;
-    case 1:
+    case Waveform::Pulse:
       if (r.modulated) {
         renderModulatedPulse(n, r, out, wrap);
       } else {
-        writeWrap ? renderPlain<1, true>(n, r, out, wrap) : renderPlain<1, false>(n, r, out, wrap);
+        writeWrap ? renderPlain<kPulse, true>(n, r, out, wrap) : renderPlain<kPulse, false>(n, r, out, wrap);
       }
       break;
-    case 5:
+    case Waveform::CycleNoise:
       if (r.modulated) {
-        renderModulated<5>(n, r, out, wrap);
+        renderModulated<kNoise>(n, r, out, wrap);
       } else {
-        writeWrap ? renderPlain<5, true>(n, r, out, wrap) : renderPlain<5, false>(n, r, out, wrap);
+        writeWrap ? renderPlain<kNoise, true>(n, r, out, wrap) : renderPlain<kNoise, false>(n, r, out, wrap);
       }
       break;
-    case 4:
+    case Waveform::SteppedNoise:
       renderSteppedNoise(n, r.shape, out);
       break;
     default:
       break;
   }
-  if (params.waveform == 0) bendToSine(out, n, 1);
+  if (params.waveform == Waveform::Sine) bendToSine(out, n, 1);
 }
 
 void Oscillator::bendToSine(float* samples, int count, int stride) {
@@ -156,109 +144,103 @@ void Oscillator::bendToSine(float* samples, int count, int stride) {
   }
 }
 
-void Oscillator::renderCycleNoiseTogether(Oscillator* const* oscillators, Ramps* ramps, const int* lanes, int count,
-                                          int n, float* out, float* wrap, int stride) {
+void Oscillator::renderCycleNoiseTogether(Oscillator* const* oscillators, const Ramps* ramps, const int* lanes,
+                                          int count, int n, float* out, float* wrap, int stride) {
   constexpr int kMax = 8;
-  float p[kMax], ph[kMax];
+  dsp::PlainPhase<float> phases[kMax];
   std::int32_t seed[kMax];
   count = std::min(count, kMax);
   for (int j = 0; j < count; ++j) {
-    p[j] = oscillators[j]->previousPhase, ph[j] = oscillators[j]->phase, seed[j] = oscillators[j]->noiseSeed;
+    phases[j] = oscillators[j]->plainPhase(ramps[j]);
+    seed[j] = oscillators[j]->noiseSeed;
   }
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < count; ++j) {
-      Ramps& r = ramps[j];
       const std::size_t at = static_cast<std::size_t>(i) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(lanes[j]);
-      float c = ph[j];
-      if (c > 1.0f) {
-        c -= 1.0f;
-        wrap[at] = c;
-        seed[j] = truncToInt(r.shape * kCycleSeedScale);
-      } else {
-        wrap[at] = -1.0f;
-      }
+      const dsp::PlainPhase<float>::Sample s = phases[j].next();
+      wrap[at] = dsp::wrapValue<float>(s);
+      if (s.wrapped) seed[j] = truncToInt(s.shape * kCycleSeedScale);
       out[at] = nextNoise(seed[j]);
-      p[j] = c;
-      ph[j] = c + r.step;
-      r.advance();
     }
   }
   for (int j = 0; j < count; ++j) {
-    oscillators[j]->previousPhase = p[j], oscillators[j]->phase = ph[j], oscillators[j]->noiseSeed = seed[j];
+    oscillators[j]->previousPhase = phases[j].previous, oscillators[j]->phase = phases[j].phase;
+    oscillators[j]->noiseSeed = seed[j];
   }
 }
 
 // Sample value of the phase-driven waveforms (sine is bent afterwards).
-template <int Wave>
+template <Waveform Wave>
 float Oscillator::sampleAt(float p, float c, float s) {
-  if constexpr (Wave == 1) {
+  if constexpr (Wave == Waveform::Pulse) {
     return pulseSample(p, c, s);
-  } else if constexpr (Wave == 5) {
+  } else if constexpr (Wave == Waveform::CycleNoise) {
     return noise();
   } else {
     return triangleSample(p, c, s);
   }
 }
 
+dsp::PlainPhase<float> Oscillator::plainPhase(const Ramps& r) const {
+  return {previousPhase, phase, r.step, r.shape, r.dStep, r.dShape};
+}
+
 // Unmodulated: wrap, sample, advance by the step.
-template <int Wave, bool WriteWrap>
-void Oscillator::renderPlain(int n, Ramps& r, float* out, float* wrap) {
-  float p = previousPhase, ph = phase;
+template <Waveform Wave, bool WriteWrap>
+void Oscillator::renderPlain(int n, const Ramps& r, float* out, float* wrap) {
+  dsp::PlainPhase<float> ph = plainPhase(r);
   for (int i = 0; i < n; ++i) {
-    float c = ph;
-    if (c > 1.0f) {
-      c -= 1.0f;
-      if constexpr (WriteWrap) wrap[i] = c;
-      if constexpr (Wave == 5) reseed(r.shape);
-    } else if constexpr (WriteWrap) {
-      wrap[i] = -1.0f;
+    const dsp::PlainPhase<float>::Sample s = ph.next();
+    if constexpr (WriteWrap) wrap[i] = dsp::wrapValue<float>(s);
+    if constexpr (Wave == Waveform::CycleNoise) {
+      if (s.wrapped) reseed(s.shape);
     }
-    out[i] = sampleAt<Wave>(p, c, r.shape);
-    p = c;
-    ph = c + r.step;
-    r.advance();
+    out[i] = sampleAt<Wave>(s.p, s.c, s.shape);
   }
-  previousPhase = p;
-  phase = ph;
+  previousPhase = ph.previous;
+  phase = ph.phase;
 }
 
 // Frequency-modulated or synced by the previous oscillator: its sample in
 // the shared buffer scales the advance, and where it wrapped (the wrap
 // buffer holds the fraction) this phase jumps to that fraction too.
-template <int Wave>
+template <Waveform Wave>
 void Oscillator::renderModulated(int n, Ramps& r, float* out, float* wrap) {
-  const bool follows = Wave == 5 || params.sync;
+  const bool follows = traitsOf(Wave).followsWraps || params.sync;
+  Ramps ramp = r;  // a copy of its own, which no store to out or wrap can touch
   float p = previousPhase, ph = phase;
   for (int i = 0; i < n; ++i) {
-    const float advance = r.step * (1.0f + r.fm * out[i]);
+    const float advance = ramp.step * (1.0f + ramp.fm * out[i]);
     float c = ph;
     if (c > 1.0f) {
       c -= 1.0f;
       wrap[i] = c;
-      if constexpr (Wave == 5) reseed(r.shape);
+      if constexpr (Wave == Waveform::CycleNoise) reseed(ramp.shape);
     } else if (wrap[i] >= 0.0f && follows) {
       c = wrap[i];
-      if constexpr (Wave == 5) reseed(r.shape);
+      if constexpr (Wave == Waveform::CycleNoise) reseed(ramp.shape);
     } else {
       wrap[i] = -1.0f;
     }
-    out[i] = sampleAt<Wave>(p, c, r.shape);
+    out[i] = sampleAt<Wave>(p, c, ramp.shape);
     p = c;
     ph = c + advance;
-    r.advance();
+    ramp.advance();
   }
   previousPhase = p;
   phase = ph;
+  r = ramp;
 }
 
 // The modulated pulse samples first and then advances, wraps and syncs, so
 // a wrap shows in the sample after it (previous phase above the current).
 void Oscillator::renderModulatedPulse(int n, Ramps& r, float* out, float* wrap) {
+  Ramps ramp = r;
   float p = previousPhase, ph = phase;
   for (int i = 0; i < n; ++i) {
-    const float advance = r.step * (1.0f + r.fm * out[i]);
+    const float advance = ramp.step * (1.0f + ramp.fm * out[i]);
     const float c = ph;
-    out[i] = pulseSample(p, c, r.shape);
+    out[i] = pulseSample(p, c, ramp.shape);
     p = c;
     ph = c + advance;
     if (ph > 1.0f) {
@@ -269,10 +251,11 @@ void Oscillator::renderModulatedPulse(int n, Ramps& r, float* out, float* wrap) 
     } else {
       wrap[i] = -1.0f;
     }
-    r.advance();
+    ramp.advance();
   }
   previousPhase = p;
   phase = ph;
+  r = ramp;
 }
 
 // Sample and hold on the synth-wide counter: a new value whenever the

@@ -18,8 +18,11 @@
 #include <cstdint>
 
 #include "music/modulators.h"
+#include "music/sample_steps.h"
+#include "music/synth_modes.h"
 #include "music/synth_scratch.h"
 #include "music/synth_unit.h"
+#include "music/unit_records.h"
 
 // Waveforms: sine, pulse, none, triangle, stepped noise, cycle noise.
 // Triangle and pulse are averaged over each sample's phase interval
@@ -30,24 +33,7 @@
 // renderWave (the samples) and endBlock (the second glide).
 class Oscillator : public SynthUnit {
  public:
-  struct Slot {
-    std::uint8_t source;
-    float amount;
-  };
-  struct Params {
-    float detune = 0.0f;
-    float shape = 0.5f;
-    std::uint8_t ratio = 2;
-    std::int8_t transpose = 0;
-    float glide = 0.0f;
-    std::int32_t waveform = 3;
-    bool sync = false;
-    std::int32_t mixMode = 0;  // 0 crossfade, 1 ring modulation
-    float mixAmount = 1.0f;
-    float fmAmount = 0.0f;
-    // Slots 0-1 add to the shape, 2-3 scale the step, 4-5 add to the FM.
-    std::array<Slot, 6> slots{};
-  };
+  using Params = OscillatorRecord;
 
   Oscillator(SynthScratch* scratch, const ModulatorTable* modulators, const Oscillator* previous)
       : SynthUnit(UnitContainer), previous(previous), scratch_(scratch), modulators_(modulators) {}
@@ -84,8 +70,8 @@ class Oscillator : public SynthUnit {
   // renderWave would render it alone: oscillator j writes sample i and its
   // wrap at i*stride + lanes[j]. Their generators are serial chains, so
   // interleaving them lets the chains overlap.
-  static void renderCycleNoiseTogether(Oscillator* const* oscillators, Ramps* ramps, const int* lanes, int count,
-                                       int n, float* out, float* wrap, int stride);
+  static void renderCycleNoiseTogether(Oscillator* const* oscillators, const Ramps* ramps, const int* lanes,
+                                       int count, int n, float* out, float* wrap, int stride);
 
   Params params;
   float currentStep = 0.0f;  // phase increment per sample
@@ -96,15 +82,17 @@ class Oscillator : public SynthUnit {
   const Oscillator* const previous;
 
  private:
+  // The plain path's phase over the block, from the phases and the ramps.
+  dsp::PlainPhase<float> plainPhase(const Ramps& r) const;
   void glide();
   static float nextNoise(std::int32_t& seed);
   float noise() { return nextNoise(noiseSeed); }
   void reseed(float shape);
-  template <int Wave>
+  template <Waveform Wave>
   float sampleAt(float p, float c, float s);
-  template <int Wave, bool WriteWrap>
-  void renderPlain(int n, Ramps& r, float* out, float* wrap);
-  template <int Wave>
+  template <Waveform Wave, bool WriteWrap>
+  void renderPlain(int n, const Ramps& r, float* out, float* wrap);
+  template <Waveform Wave>
   void renderModulated(int n, Ramps& r, float* out, float* wrap);
   void renderModulatedPulse(int n, Ramps& r, float* out, float* wrap);
   void renderSteppedNoise(int n, float shape, float* out);

@@ -14,14 +14,17 @@
 // Chorus. The pattern section is read in song_loader.cpp.
 //
 // A closing magic other than "-SNT" is reported in a "FUCK" box and
-// loading goes on. A wrong pattern magic, a block that ends early, or
-// counts, type codes and indices the tables cannot hold give no song and
-// the reason in `error`; the synth is then left part-loaded.
+// loading goes on. A wrong pattern magic, a block that ends early, a float
+// that is not a finite number, voices that would take more memory than
+// the budget (music/synth_cost.h), or counts, type codes and indices the
+// tables cannot hold give no song and the reason in `error`; the synth is
+// then left part-loaded.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "music/song.h"
 
@@ -29,7 +32,7 @@ class Synth;
 
 struct SongLoad {
   std::unique_ptr<Song> song;  // none when the block could not be read
-  const char* error = "";
+  std::string error;
   std::size_t synthBytes = 0;  // bytes of the synth section
   std::size_t totalBytes = 0;  // bytes consumed by both sections
 };

@@ -8,13 +8,14 @@
 //     while (r.sequencer().ticks() < 33 * r.song().ticksPerStep)
 //       write(pcm.data(), r.renderTick(pcm.data()));   // frames
 //
-// The Lfo random levels come from the calling thread's runtime rand, so a
-// reproducible render runs on a thread that has not drawn from it.
+// Every renderer holds its own synth, random sequence included, so renders
+// give the same bits on any thread, side by side too.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "music/sequencer.h"
@@ -26,7 +27,7 @@ class SongRenderer {
   SongRenderer(const std::uint8_t* block, std::size_t size);
 
   bool ok() const { return song_ != nullptr; }
-  const char* error() const { return error_; }
+  const char* error() const { return error_.c_str(); }
   const Song& song() const { return *song_; }
   const Sequencer& sequencer() const { return sequencer_; }
   Synth& synth() { return *synth_; }
@@ -41,7 +42,7 @@ class SongRenderer {
  private:
   std::unique_ptr<Synth> synth_;
   std::unique_ptr<Song> song_;
-  const char* error_ = "";
+  std::string error_;
   Sequencer sequencer_;
   std::vector<float> left_, right_;
 };

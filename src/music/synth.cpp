@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "music/music_messages.h"
+#include "music/record_reader.h"
 #include "music/synth_stream.h"
 #include "platform/api/debug_output.h"
 
@@ -26,9 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 Synth::Synth() : SynthUnit(UnitContainer) {
   for (auto& instrument : instruments) instrument = std::make_unique<Instrument>(&scratch);
-  volume.fill(1.0f);
-  pan.fill(0.5f);
-  for (auto& s : send) s.fill(0.0f);
 
   buses[0].slots[1] = std::make_unique<Delay>();
   buses[1].slots[0] = std::make_unique<Chorus>();
@@ -46,11 +44,7 @@ void Synth::load(SynthStream& in) {
     instrument->load(in);
     if (!in.ok()) return;
   }
-  for (int i = 0; i < kInstruments; ++i) {
-    volume[i] = in.readFloat();
-    pan[i] = in.readFloat();
-    for (auto& s : send) s[i] = in.readFloat();
-  }
+  for (MixerRecord& m : mixer) readRecord(in, m);
   for (auto& bus : buses) {
     bus.load(in);
     if (!in.ok()) return;
@@ -131,14 +125,15 @@ void Synth::render(float* left, float* right) {
 
 void Synth::mixInstrument(int i, const float* mono, float* left, float* right) {
   const int n = blockSize_;
+  const MixerRecord& m = mixer[i];
   for (int k = 0; k < kBuses; ++k) {
-    if (send[k][i] == 0.0f) continue;
-    const float gain = volume[i] * send[k][i];
+    if (m.sends[k] == 0.0f) continue;
+    const float gain = m.volume * m.sends[k];
     float* bus = busBuffers_[k].data();
     for (int j = 0; j < n; ++j) bus[j] += gain * mono[j];
   }
-  const float gainL = (1.0f - pan[i]) * volume[i];
-  const float gainR = pan[i] * volume[i];
+  const float gainL = (1.0f - m.pan) * m.volume;
+  const float gainR = m.pan * m.volume;
   for (int j = 0; j < n; ++j) {
     left[j] += gainL * mono[j];
     right[j] += gainR * mono[j];
@@ -158,10 +153,10 @@ bool Synth::anyVoiceReadsShared() const {
 
 // Every sounding instrument's voices, in the scalar path's order: their
 // modulators tick in that order (the random Lfo levels depend on it), the
-// voices the lanes accept gather in groups of up to four, and each other
-// voice renders on its own after the group before it, from the shared
-// oscillator buffers as the voice before it left them. Then each
-// instrument's insert runs over its sum.
+// voices the lanes accept gather in groups of up to VoiceLanes::kLanes
+// (eight), and each other voice renders on its own after the group before
+// it, from the shared oscillator buffers as the voice before it left them.
+// Then each instrument's insert runs over its sum.
 void Synth::renderVoicesInLanes(bool (&sounding)[kRenderedInstruments]) {
   for (int i = 0; i < kRenderedInstruments; ++i) {
     sounding[i] = instruments[i]->isActive();

@@ -29,6 +29,7 @@
 #include "music/instrument.h"
 #include "music/synth_scratch.h"
 #include "music/synth_unit.h"
+#include "music/unit_records.h"
 #include "music/voice_lanes.h"
 
 class Synth : public SynthUnit {
@@ -62,9 +63,8 @@ class Synth : public SynthUnit {
 #endif
 
   std::array<std::unique_ptr<Instrument>, kInstruments> instruments;
-  std::array<float, kInstruments> volume;
-  std::array<float, kInstruments> pan;
-  std::array<std::array<float, kInstruments>, kBuses> send;
+  // Volume, pan and the sends of each instrument.
+  std::array<MixerRecord, kInstruments> mixer;
   std::array<EffectBus, kBuses> buses;
   SynthScratch scratch;
 

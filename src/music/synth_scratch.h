@@ -5,7 +5,8 @@
 // work buffer 3 holds the instrument being mixed, and the oscillator
 // buffers pass each oscillator's output and cycle wraps on to the next
 // oscillator of its voice. Stepped-noise oscillators all step one common
-// 8-bit counter and share the value it holds.
+// 8-bit counter and share the value it holds, and the random Lfos draw
+// from one sequence, in the order the voices tick.
 //
 //     SynthScratch scratch;
 //     scratch.resize(661);    // before rendering blocks of 661 samples
@@ -13,6 +14,8 @@
 
 #include <cstdint>
 #include <vector>
+
+#include "music/synth_random.h"
 
 struct SynthScratch {
   std::vector<float> work1, work2, work3;
@@ -22,6 +25,7 @@ struct SynthScratch {
   std::vector<float> oscillatorWrap;
   std::uint8_t noiseCounter = 0;
   float noiseHeld = 0.0f;
+  SynthRandom random;
   // Whether some voice reads the oscillator buffers as another voice left
   // them (Voice::ChainNeeds). While none does, chains that do not follow
   // wraps skip writing them. The synth sets it every block; on its own a

@@ -6,7 +6,8 @@
 // are created from the type code that stands before their record in the
 // block; containers read those codes and create their children. Every
 // unit then reads its own record with `load` and reacts to sequencer
-// events with `event`.
+// events with `event`. The records a unit keeps as they stand, their
+// defaults and their type codes are described in unit_records.h.
 //
 // Events carry a 32-bit value:
 //     NoteOn / NoteOff   bits 0..15 note, bits 16..23 velocity 0..255
@@ -15,24 +16,14 @@
 
 #include <cstdint>
 
+#include "music/unit_records.h"
+
 class SynthStream;
 
 enum EventType : int {
   NoteOn = 0,
   NoteOff = 1,
   ControllerChange = 2,
-};
-
-// Type codes of the units whose records carry one in the block.
-enum UnitType : int {
-  UnitContainer = 0,
-  UnitEnvelope = 1,
-  UnitLfo = 2,
-  UnitControllerModulator = 3,
-  UnitFilter = 5,
-  UnitDistortion = 6,
-  UnitDelay = 7,
-  UnitChorus = 8,
 };
 
 class SynthUnit {

@@ -1,6 +1,16 @@
 #include "music/voice.h"
 
+#include "music/sample_steps.h"
 #include "music/synth_stream.h"
+
+namespace {
+// Oscillator output o folded into the sum a, the mode fixed for the block.
+template <MixMode Mode>
+void mixBlock(int n, float mb, float mc, float* a, const float* o) {
+  constexpr dsp::MixModes<bool> kModes{Mode == MixMode::Crossfade, Mode == MixMode::Ring};
+  for (int j = 0; j < n; ++j) a[j] = dsp::mix(kModes, mb, mc, a[j], o[j]);
+}
+}  // namespace
 
 Voice::Voice(SynthScratch* scratch) : SynthUnit(UnitContainer), scratch_(scratch) {
   appendModulator(std::make_unique<Envelope>());
@@ -9,6 +19,7 @@ Voice::Voice(SynthScratch* scratch) : SynthUnit(UnitContainer), scratch_(scratch
 }
 
 void Voice::appendModulator(std::unique_ptr<Modulator> m) {
+  m->setRandom(&scratch_->random);
   modulators.entries.push_back(std::move(m));
 }
 
@@ -54,7 +65,7 @@ void Voice::load(SynthStream& in) {
   for (auto& o : oscillators) o->load(in);
 
   const int effectCount = static_cast<int>(in.readUInt(1));
-  if (effectCount > kMaxEffects) {
+  if (effectCount > kMaxVoiceEffects) {
     in.fail("a voice has more than 8 effects");
     return;
   }
@@ -123,49 +134,43 @@ void Voice::renderPrepared(float* out) {
     Oscillator& osc = *oscillators[k];
     osc.render(n, b, writeWraps);
     const float mb = osc.params.mixAmount, mc = 1.0f - mb;
-    if (osc.params.mixMode == 0) {
-      for (int j = 0; j < n; ++j) a[j] = mb * b[j] + mc * a[j];
-    } else if (osc.params.mixMode == 1) {
-      for (int j = 0; j < n; ++j) a[j] = (mc + mb * b[j]) * a[j];
+    if (osc.params.mixMode == MixMode::Crossfade) {
+      mixBlock<MixMode::Crossfade>(n, mb, mc, a, b);
+    } else if (osc.params.mixMode == MixMode::Ring) {
+      mixBlock<MixMode::Ring>(n, mb, mc, a, b);
     }
   }
   for (auto& e : effects) e->process(a);
 
-  float now = amplitude.value;
-  const float step = (amplitude.next - now) / static_cast<float>(n);
-  float smoothed = smoothedAmplitude;
-  for (int j = 0; j < n; ++j) {
-    smoothed = 0.95f * smoothed + 0.05f * now;
-    a[j] = a[j] * smoothed;
-    now = now + step;
-    out[j] = out[j] + a[j];
-  }
-  smoothedAmplitude = smoothed;
+  const float now = amplitude.value;
+  dsp::AmplitudeStep<float> amp{now, (amplitude.next - now) / static_cast<float>(n), smoothedAmplitude};
+  for (int j = 0; j < n; ++j) out[j] = out[j] + amp.next(a[j]);
+  smoothedAmplitude = amp.smoothed;
 }
 
-// Walks the chain as the oscillators render it: each reads what the last
-// writer before it left in the output buffer (every waveform but 2 and the
-// unknown ones writes it) and in the wrap buffer (only the phase-driven
-// waveforms 0, 1, 3 and 5 write that). A modulated oscillator reads both;
-// waveforms 0 and 3 follow the wraps only when synced. Modulation counts
-// as possible whenever an FM amount or FM slot is set, so this holds for
-// every block.
+// Walks the chain as the oscillators render it, by their waveforms'
+// traits (synth_modes.h): each reads what the last writer before it left
+// in the output buffer and in the wrap buffer. A waveform that writes no
+// output passes the buffer on, so it reads it; a modulated phase-driven one
+// reads the output as its FM and, when it follows wraps, the wraps.
+// Modulation counts as possible whenever an FM amount or FM slot is set,
+// so this holds for every block.
 Voice::ChainNeeds Voice::chainNeeds() const {
   ChainNeeds needs{false, 0, false};
   bool outputWritten = false, wrapsWritten = false;
   for (std::size_t k = 0; k < oscillators.size(); ++k) {
     const Oscillator::Params& p = oscillators[k]->params;
-    const bool phaseDriven = p.waveform == 0 || p.waveform == 1 || p.waveform == 3 || p.waveform == 5;
+    const WaveformTraits& wave = traitsOf(p.waveform);
     const bool mayModulate =
         k > 0 && (p.sync || p.fmAmount != 0.0f || p.slots[4].amount != 0.0f || p.slots[5].amount != 0.0f);
-    const bool follows = mayModulate && phaseDriven && (p.sync || p.waveform == 1 || p.waveform == 5);
-    if (phaseDriven && mayModulate && !outputWritten) needs.readsShared = true;
+    const bool readsOutput = wave.writesWraps ? mayModulate : !wave.writesOutput;
+    const bool follows = mayModulate && wave.writesWraps && (p.sync || wave.followsWraps);
+    if (readsOutput && !outputWritten) needs.readsShared = true;
     if (follows && !wrapsWritten) needs.readsShared = true;
-    if (!phaseDriven && p.waveform != 4 && !outputWritten) needs.readsShared = true;
     needs.readsWraps = needs.readsWraps || follows;
-    needs.steppedNoise += p.waveform == 4;
-    outputWritten = outputWritten || p.waveform == 4 || phaseDriven;
-    wrapsWritten = wrapsWritten || phaseDriven;
+    needs.steppedNoise += p.waveform == Waveform::SteppedNoise;
+    outputWritten = outputWritten || wave.writesOutput;
+    wrapsWritten = wrapsWritten || wave.writesWraps;
   }
   return needs;
 }

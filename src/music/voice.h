@@ -13,8 +13,9 @@
 //
 // Mixing the chain: oscillator j with b = its mix amount and c = 1 - b
 // folds its output B into the sum A so far,
-//     mode 0 crossfade        A = b*B + c*A
-//     mode 1 ring modulation  A = (c + b*B)*A
+//     MixMode::Crossfade   A = b*B + c*A
+//     MixMode::Ring        A = (c + b*B)*A     (ring modulation)
+//     any other value      A stays
 // Amplitude: the envelope's block start and end levels are ramped linearly
 // and then smoothed per sample, s = 0.95*s + 0.05*level, which removes the
 // clicks of fast envelope steps; s is kept across blocks and notes.
@@ -32,9 +33,6 @@
 
 class Voice : public SynthUnit {
  public:
-  static constexpr int kMaxOscillators = 32;
-  static constexpr int kMaxEffects = 8;
-
   explicit Voice(SynthScratch* scratch);
 
   void load(SynthStream& in) override;
@@ -49,8 +47,8 @@ class Voice : public SynthUnit {
   // What the oscillator chain reads from outside itself and what it needs.
   struct ChainNeeds {
     // Reads the shared oscillator buffers as a previous voice left them
-    // (a waveform-2 oscillator with nothing before it to pass on, or FM or
-    // sync from such a one).
+    // (an oscillator that writes no output with nothing before it to pass
+    // on, or FM or sync from such a one).
     bool readsShared;
     // Stepped-noise oscillators, which step the synth-wide counter.
     int steppedNoise;

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/portable_math.h"
+#include "music/record_reader.h"
+#include "music/sample_steps.h"
 #include "music/synth_stream.h"
 
 namespace {
@@ -13,44 +16,31 @@ namespace {
 constexpr float kMinCutoff = 0.004f;
 constexpr float kMaxCutoff = 1.0f;
 
-// One block of the state-variable filter with the mode fixed for the whole
-// block; a mode past the notch runs the filter and leaves the samples as
+// A mode past the named ones: it runs the filter and leaves the samples as
 // they are.
-template <int Mode>
-void filterBlock(float* x, int n, float f, float df, float gain, float damp, float& low, float& band) {
-  float lo = low, bp = band;
-  for (int i = 0; i < n; ++i) {
-    lo = lo + f * bp;
-    const float hp = gain * x[i] - lo - damp * bp;
-    bp = bp + f * hp;
-    if constexpr (Mode == 0) x[i] = lo;
-    if constexpr (Mode == 1) x[i] = hp;
-    if constexpr (Mode == 2) x[i] = bp;
-    if constexpr (Mode == 3) x[i] = lo + hp;
-    f = f + df;
-  }
-  low = lo;
-  band = bp;
+constexpr FilterMode kUnknownMode = static_cast<FilterMode>(std::size(kFilterModeTraits));
+
+// One block of the state-variable filter with the mode fixed for the whole
+// block.
+template <FilterMode Mode>
+void filterBlock(float* x, int n, const Filter::Block& b, float& low, float& band) {
+  constexpr dsp::FilterModes<bool> kModes{Mode == FilterMode::LowPass, Mode == FilterMode::HighPass,
+                                          Mode == FilterMode::BandPass, Mode == FilterMode::Notch};
+  dsp::FilterStep<float> filter{b.f, b.df, b.gain, b.damp, low, band};
+  for (int i = 0; i < n; ++i) x[i] = dsp::filterOutput(kModes, filter.next(x[i]), x[i]);
+  low = filter.low;
+  band = filter.band;
 }
 }  // namespace
 
 // --- Filter -----------------------------------------------------------------
 
-void Filter::load(SynthStream& in) {
-  params.mode = static_cast<std::int32_t>(in.readUInt(1));
-  params.cutoff = in.readFloat();
-  params.resonance = in.readFloat();
-  params.inputGain = in.readFloat();
-  for (Slot& slot : params.slots) {
-    slot.source = static_cast<std::uint8_t>(in.readUInt(1));
-    slot.amount = in.readFloat();
-  }
-}
+void Filter::load(SynthStream& in) { readRecord(in, params); }
 
 Filter::Block Filter::block() const {
   const Modulator* sources[3] = {nullptr, nullptr, nullptr};
   for (int i = 0; i < 3; ++i) {
-    const Slot& slot = params.slots[i];
+    const ModulationSlot& slot = params.slots[i];
     if (modulators_ && slot.amount != 0.0f) sources[i] = modulators_->find(slot.source);
   }
   float f0 = 0.0f, f1 = 0.0f;
@@ -81,11 +71,11 @@ void Filter::process(float* x) {
   const Block b = block();
   const int n = blockSize;
   switch (params.mode) {
-    case 0: return filterBlock<0>(x, n, b.f, b.df, b.gain, b.damp, low, band);
-    case 1: return filterBlock<1>(x, n, b.f, b.df, b.gain, b.damp, low, band);
-    case 2: return filterBlock<2>(x, n, b.f, b.df, b.gain, b.damp, low, band);
-    case 3: return filterBlock<3>(x, n, b.f, b.df, b.gain, b.damp, low, band);
-    default: return filterBlock<-1>(x, n, b.f, b.df, b.gain, b.damp, low, band);
+    case FilterMode::LowPass: return filterBlock<FilterMode::LowPass>(x, n, b, low, band);
+    case FilterMode::HighPass: return filterBlock<FilterMode::HighPass>(x, n, b, low, band);
+    case FilterMode::BandPass: return filterBlock<FilterMode::BandPass>(x, n, b, low, band);
+    case FilterMode::Notch: return filterBlock<FilterMode::Notch>(x, n, b, low, band);
+    default: return filterBlock<kUnknownMode>(x, n, b, low, band);
   }
 }
 
@@ -97,32 +87,21 @@ std::unique_ptr<VoiceEffect> Filter::cloneParameters() const {
 
 // --- Distortion -------------------------------------------------------------
 
-void Distortion::load(SynthStream& in) {
-  params.gain = in.readFloat();
-  params.level = in.readFloat();
-  params.mode = static_cast<std::int32_t>(in.readUInt(1));
-}
+void Distortion::load(SynthStream& in) { readRecord(in, params); }
 
 void Distortion::process(float* x) {
   const float gain = params.gain, level = params.level;
   const int n = blockSize;
   switch (params.mode) {
-    case 0:
-      for (int i = 0; i < n; ++i) {
-        float y = gain * level * x[i];
-        if (y > level) y = level;
-        if (y < -level) y = -level;
-        x[i] = y;
-      }
+    case DistortionMode::Clip: {
+      const float gainLevel = gain * level, negLevel = -level;
+      for (int i = 0; i < n; ++i) x[i] = dsp::clip(x[i], gainLevel, level, negLevel);
       break;
-    case 1:
-      for (int i = 0; i < n; ++i) {
-        const float b = gain * x[i];
-        const float b2 = b * b;
-        x[i] = level * b * (12.0f * b2 + 144.0f) / (b2 * b2 + 60.0f * b2 + 144.0f);
-      }
+    }
+    case DistortionMode::Soft:
+      for (int i = 0; i < n; ++i) x[i] = dsp::soft(x[i], gain, level);
       break;
-    case 2:
+    case DistortionMode::Sine:
       for (int i = 0; i < n; ++i) x[i] = level * pmath::sin(gain * x[i]);
       break;
     default:

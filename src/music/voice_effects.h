@@ -12,7 +12,9 @@
 #include <memory>
 
 #include "music/modulators.h"
+#include "music/synth_modes.h"
 #include "music/synth_unit.h"
+#include "music/unit_records.h"
 
 class VoiceEffect : public SynthUnit {
  public:
@@ -38,25 +40,16 @@ class VoiceEffect : public SynthUnit {
 // f is used directly as the integrators' coefficient (about 2*sin(pi*fc/fs)
 // for a cutoff fc, so 0.1 is near 700 Hz) rather than derived from a
 // frequency, which keeps the per-sample cost at two multiplies per
-// integrator. One state gives all four responses: low (mode 0), high (1),
-// band (2) or low + high, the notch (3). Less damping means a sharper
-// resonant peak at the cutoff. f is the base cutoff plus slot 0's source
-// (scaled by slot 2's) plus slot 1's, limited to kMinCutoff..kMaxCutoff,
-// where the loop stays stable, and it ramps across the block from its start
-// to its end value.
+// integrator. One state gives all four responses (FilterMode): low, high,
+// band or low + high, the notch; any other mode runs the filter and passes
+// the samples on unchanged. Less damping means a sharper resonant peak at
+// the cutoff. f is the base cutoff plus slot 0's source (scaled by slot
+// 2's) plus slot 1's, limited to kMinCutoff..kMaxCutoff, where the loop
+// stays stable, and it ramps across the block from its start to its end
+// value.
 class Filter : public VoiceEffect {
  public:
-  struct Slot {
-    std::uint8_t source;
-    float amount;
-  };
-  struct Params {
-    std::int32_t mode = 0;
-    float cutoff = 0.1f;
-    float resonance = 0.9f;
-    float inputGain = 0.125f;
-    std::array<Slot, 3> slots{{{0, 1.0f}, {0, 0.0f}, {2, 1.0f}}};
-  };
+  using Params = FilterRecord;
 
   // The coefficients of one block: f from its start value by df per sample.
   struct Block {
@@ -80,17 +73,17 @@ class Filter : public VoiceEffect {
 };
 
 // Distortion: a waveshaper on b = gain*x.
-//   mode 0  hard clip:  gain*level*x limited to -level..level
-//   mode 1  soft:       level*b*(12b^2 + 144)/(b^4 + 60b^2 + 144), a rational
-//                       approximation of tanh that stays smooth for any b
-//   mode 2  sine fold:  level*sin(b)
+//   Clip    hard clip:  gain*level*x limited to -level..level
+//   Soft    soft:       level*y(b), y(b) = b*(12b^2 + 144)/(b^4 + 60b^2 + 144):
+//                       within 1% of tanh(b) up to |b| = 4 and highest
+//                       (0.99) at |b| = 2*sqrt(3), then falling back towards
+//                       0 as about 12/b (y(10) = 0.83, y(64) = 0.19), so a
+//                       large drive folds loud samples back down instead of
+//                       flattening them
+//   Sine    sine fold:  level*sin(b)
 class Distortion : public VoiceEffect {
  public:
-  struct Params {
-    float gain = 1.0f;
-    float level = 1.0f;
-    std::int32_t mode = 0;
-  };
+  using Params = DistortionRecord;
 
   Distortion() : VoiceEffect(UnitDistortion) {}
   void load(SynthStream& in) override;

@@ -11,13 +11,14 @@ bool VoiceLanes::accepts(const Voice& voice) {
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
+#include "music/sample_steps.h"
 #include "music/voice_effects.h"
 #include "music/wave_samples.h"
 
 namespace {
 
-using Quad = __m128;
 constexpr int kQuad = VoiceLanes::kQuad;
 constexpr int kLanes = VoiceLanes::kLanes;
 
@@ -178,17 +179,18 @@ bool VoiceLanes::renderEffects(Voice* const* voices, int count, Amplitudes& amp)
         e.filters[l] = &filter;
         e.f[l] = block.f, e.df[l] = block.df, e.gain[l] = block.gain, e.damp[l] = block.damp;
         e.low[l] = filter.low, e.band[l] = filter.band;
-        const int mode = filter.params.mode;
-        if (mode >= 0 && mode < 4) e.modes[mode][l] = true;
+        const std::size_t mode = static_cast<std::size_t>(filter.params.mode);
+        if (mode < std::size(kFilterModeTraits)) e.modes[mode][l] = true;
         e.anyFilter = true;
         continue;
       }
       const Distortion* distortion = effect.unitType == UnitDistortion ? static_cast<Distortion*>(&effect) : nullptr;
-      if (distortion && (distortion->params.mode == 0 || distortion->params.mode == 1)) {
+      if (distortion && traitsOf(distortion->params.mode).fitsInLanes) {
         const Distortion::Params& d = distortion->params;
+        const bool clip = d.mode == DistortionMode::Clip;
         e.shapeGain[l] = d.gain, e.gainLevel[l] = d.gain * d.level, e.level[l] = d.level, e.negLevel[l] = -d.level;
-        (d.mode == 0 ? e.clip : e.soft)[l] = true;
-        (d.mode == 0 ? e.anyClip : e.anySoft) = true;
+        (clip ? e.clip : e.soft)[l] = true;
+        (clip ? e.anyClip : e.anySoft) = true;
         continue;
       }
       deinterleave(mix_, l, laneMix_);
@@ -222,7 +224,7 @@ void VoiceLanes::renderSteppedNoise(Voice* const* voices, int count) {
     noiseOscillator_[l] = kNoNoise;
     const auto& chain = voices[l]->oscillators;
     for (std::size_t k = 0; k < chain.size(); ++k) {
-      if (chain[k]->params.waveform != 4) continue;
+      if (chain[k]->params.waveform != Waveform::SteppedNoise) continue;
       noiseOscillator_[l] = k;
       noiseRamps_[l] = chain[k]->beginBlock(n_);
       float* out = noise_.data() + static_cast<std::size_t>(l) * static_cast<std::size_t>(n_);
@@ -261,12 +263,12 @@ void VoiceLanes::renderOscillators(Voice* const* voices, int count, bool writeWr
         continue;
       }
       level.ramps[l] = osc->beginBlock(n);
-      const int wave = osc->params.waveform;
-      const bool phaseWave = wave == 0 || wave == 1 || wave == 3;
-      level.phaseDriven[l] = phaseWave && !level.ramps[l].modulated;
-      level.pulse[l] = wave == 1;
-      level.sine[l] = wave == 0;
-      level.alone[l] = (phaseWave && level.ramps[l].modulated) || wave == 5;
+      const Waveform wave = osc->params.waveform;
+      const WaveformTraits& traits = traitsOf(wave);
+      level.phaseDriven[l] = traits.fitsInLanes && !level.ramps[l].modulated;
+      level.pulse[l] = wave == Waveform::Pulse;
+      level.sine[l] = wave == Waveform::Sine;
+      level.alone[l] = traits.writesWraps && !level.phaseDriven[l];
       anyPhaseDriven = anyPhaseDriven || level.phaseDriven[l];
       keep = keep || !level.phaseDriven[l];
     }
@@ -282,7 +284,7 @@ void VoiceLanes::renderOscillators(Voice* const* voices, int count, bool writeWr
         for (int i = 0; i < n; ++i) output_[at(i, stride_, l)] = noise[i];
       }
       if (!level.alone[l]) continue;
-      if (level.osc[l]->params.waveform == 5 && !level.ramps[l].modulated) {
+      if (level.osc[l]->params.waveform == Waveform::CycleNoise && !level.ramps[l].modulated) {
         noises[noiseCount] = level.osc[l], noiseRamps[noiseCount] = level.ramps[l], noiseLanes[noiseCount++] = l;
         continue;
       }

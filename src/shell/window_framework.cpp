@@ -32,7 +32,11 @@ bool gWindowOpen = false;
 bool gHaveWindow = false;
 bool gHaveDeviceContext = false;
 bool gHaveGlContext = false;
+// Held: between a key's down and up events. Pressed: went down since the
+// key was last asked about, so that a tap shorter than a frame, pressed
+// and released between two queries, still counts once.
 bool gKeyTable[kKeyCount] = {};
+bool gKeyPressed[kKeyCount] = {};
 bool gCloseRequested = false;
 FrameClock gClock;
 char gTitle[96];
@@ -112,6 +116,7 @@ bool openWindow(const char* title, int width, int height, int bits, bool fullscr
   // A fresh window starts with no keys held, no close request and an empty
   // frame-rate window.
   std::memset(gKeyTable, 0, sizeof gKeyTable);
+  std::memset(gKeyPressed, 0, sizeof gKeyPressed);
   gCloseRequested = false;
   gWindowOpen = true;
   gClock = FrameClock{};
@@ -149,6 +154,7 @@ bool pumpMessages() {
     switch (event.type) {
       case platform::EventType::KeyDown:
         gKeyTable[event.key & (kKeyCount - 1)] = true;
+        gKeyPressed[event.key & (kKeyCount - 1)] = true;
         break;
       case platform::EventType::KeyUp:
         gKeyTable[event.key & (kKeyCount - 1)] = false;
@@ -164,7 +170,10 @@ bool pumpMessages() {
 int isKeyDown(int virtualKey) {
   if (!gWindowOpen) return -1;
   pumpMessages();
-  return gKeyTable[virtualKey & (kKeyCount - 1)] ? 1 : 0;
+  const int key = virtualKey & (kKeyCount - 1);
+  const bool down = gKeyTable[key] || gKeyPressed[key];
+  gKeyPressed[key] = false;
+  return down ? 1 : 0;
 }
 
 bool closeRequested() { return gCloseRequested; }

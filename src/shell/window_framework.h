@@ -3,7 +3,8 @@
 // A process-wide framework without an object: all of its state is global
 // and there is at most one window. It opens the window and GL context step
 // by step (showing a box naming the step that failed), keeps the table of
-// held keys fed from the event queue, ends each frame (swap, clear, clock)
+// held keys fed from the event queue (a key tapped between two queries
+// counts as held for the next one), ends each frame (swap, clear, clock)
 // and puts the mean frame rate in the title every 100 frames.
 //
 //     if (!openWindow("zarntest", 640, 480, 32, true)) return 1;
@@ -32,8 +33,9 @@ void closeWindow();
 // Drains the event queue into the key table. False when no window is open
 // or the quit event was taken (the close request is then recorded).
 bool pumpMessages();
-// 1 while the key is held, 0 otherwise; -1 (held) when no window is open.
-// Drains the queue first.
+// 1 while the key is held, and once for a key that went down since the
+// last query of that key (a tap between two queries is seen once); 0
+// otherwise; -1 (held) when no window is open. Drains the queue first.
 int isKeyDown(int virtualKey);
 // Whether the window was asked to close.
 bool closeRequested();

@@ -1,9 +1,9 @@
 #include "effects/caption_fader.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "effects/font_context.h"
+#include "platform/api/gl_api.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "effects/captions.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 
 #include "effects/font_context.h"
 #include "effects/text3d.h"
+#include "platform/api/gl_api.h"
 #include "support/fnv1a.h"
 #include "support/golden_image.h"
 

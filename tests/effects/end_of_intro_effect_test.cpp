@@ -2,8 +2,6 @@
 // order, then the big scene drawn from the very first frame with '7' held.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
 #include <cmath>
 #include <initializer_list>
 #include <map>
@@ -15,6 +13,7 @@
 #include "engine/random_stream.h"
 #include "engine/registry.h"
 #include "engine/variable.h"
+#include "platform/api/gl_api.h"
 #include "support/golden_image.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_generators.h"

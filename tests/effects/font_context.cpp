@@ -1,11 +1,10 @@
 #include "effects/font_context.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/api/gl_api.h"
 #include "support/gl_context.h"
 #include "support/golden_image.h"
 

@@ -12,12 +12,11 @@
 //     }
 #pragma once
 
-#include <GL/gl.h>
-
 #include <functional>
 #include <vector>
 
 #include "effects/font_context.h"
+#include "platform/api/gl_api.h"
 #include "support/gl_feedback.h"
 #include "texture/texture_handles.h"
 

@@ -3,14 +3,13 @@
 // number key in turn, as a viewer would call it up.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
 
 #include "effects/shade_cluster_effect.h"
+#include "platform/api/gl_api.h"
 #include "support/golden_image.h"
 #include "shell/frame_grab.h"
 

@@ -2,8 +2,6 @@
 // order, then the lake drawn on every frame with '1' held.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "effects/lake_effect.h"
 #include "engine/registry.h"
 #include "engine/variable.h"
+#include "platform/api/gl_api.h"
 #include "support/golden_image.h"
 #include "mesh/mesh.h"
 #include "shell/frame_grab.h"

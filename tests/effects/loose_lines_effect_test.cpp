@@ -1,6 +1,5 @@
 #include "effects/loose_lines_effect.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "effects/immediate_effect_fixture.h"
 #include "engine/random_stream.h"
+#include "platform/api/gl_api.h"
 
 namespace {
 
@@ -22,6 +22,7 @@ constexpr float kScale = kWidth / 8.0f;
 class LooseLinesTest : public ImmediateEffectTest {
  protected:
   void SetUp() override {
+    ORMEL_NEEDS_GL_FEEDBACK();  // every case reads the threads' geometry back
     ImmediateEffectTest::SetUp();
     effect.init(flatTextures(white()));
     glMatrixMode(GL_PROJECTION);

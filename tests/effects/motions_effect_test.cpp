@@ -1,13 +1,12 @@
 #include "effects/motions_effect.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "effects/immediate_effect_fixture.h"
+#include "platform/api/gl_api.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
 #include "effects/overlays.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "platform/api/gl_api.h"
 #include "scene/extensions.h"
 #include "scene/render_helpers.h"
 #include "support/gl_context.h"

@@ -1,6 +1,5 @@
 #include "effects/past_memories_effect.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include "effects/immediate_effect_fixture.h"
 #include "engine/random_stream.h"
+#include "platform/api/gl_api.h"
 
 namespace {
 
@@ -89,6 +89,7 @@ TEST_F(PastMemoriesTest, FieldSumsTheBallsAndIsCappedNextToThem) {
 // position, in lattice order; weaker points are not drawn. The modelview
 // stack and the GL switches are left as they were found.
 TEST_F(PastMemoriesTest, BillboardsStandWhereTheFieldExceedsOneSizedByIt) {
+  ORMEL_NEEDS_GL_FEEDBACK();
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(-40.0, 40.0, -40.0, 40.0, -100.0, 100.0);

@@ -1,7 +1,5 @@
 #include "effects/shade_cluster_effect.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include "effects/immediate_effect_fixture.h"
 #include "effects/text3d.h"
 #include "engine/random_stream.h"
+#include "platform/api/gl_api.h"
 #include "support/gl_context.h"
 
 namespace {

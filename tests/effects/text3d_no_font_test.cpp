@@ -1,7 +1,6 @@
 // Runs in a process of its own: fontconfig reads its configuration once.
 #include "effects/text3d.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <filesystem>
 
 #include "effects/captions.h"
+#include "platform/api/gl_api.h"
 #include "support/gl_context.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "effects/text3d.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "effects/font_context.h"
+#include "platform/api/gl_api.h"
 #include "platform/api/outline_font.h"
 
 namespace {

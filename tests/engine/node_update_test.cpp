@@ -1,6 +1,5 @@
 // The update traversal in a real GL context: parameters first, every
 // child inside its own attribute push and pop.
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +7,7 @@
 #include "engine/node.h"
 #include "engine/node_arena.h"
 #include "engine/variable.h"
+#include "platform/api/gl_api.h"
 #include "support/gl_context.h"
 
 namespace {

@@ -76,7 +76,7 @@ TEST_F(InstrumentTest, InsertDistortionShapesTheSum) {
   Instrument inst(&scratch);
   inst.resizeBlock(16);
   inst.insertEnabled = true;
-  inst.insert.params = {100.0f, 0.01f, 0};
+  inst.insert.params = {100.0f, 0.01f, DistortionMode::Clip};
   inst.event(NoteOn, 255u << 16 | 60);
   std::vector<float> out(16, 0.0f);
   inst.render(out.data());

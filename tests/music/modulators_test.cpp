@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "engine/portable_math.h"
@@ -92,7 +91,7 @@ TEST(EnvelopeTest, RetriggerStartsFromTheLevelReached) {
   EXPECT_NEAR(e.value, 0.5f, 1e-5f);
 }
 
-void setLfo(Lfo& l, int waveform, int period, int fadeIn = 0, float offset = 0.0f) {
+void setLfo(Lfo& l, LfoWave waveform, int period, int fadeIn = 0, float offset = 0.0f) {
   l.params.waveform = waveform;
   l.params.period = period;
   l.params.fadeIn = static_cast<std::uint8_t>(fadeIn);
@@ -102,7 +101,7 @@ void setLfo(Lfo& l, int waveform, int period, int fadeIn = 0, float offset = 0.0
 TEST(LfoTest, DeterministicWaveforms) {
   {
     Lfo l;
-    setLfo(l, 0, 16);
+    setLfo(l, LfoWave::Sine, 16);
     l.tick();
     EXPECT_EQ(l.value, 0.0f);
     EXPECT_EQ(l.next, pmath::sin(6.29184f / 16.0f));
@@ -112,19 +111,19 @@ TEST(LfoTest, DeterministicWaveforms) {
   }
   {
     Lfo l;
-    setLfo(l, 2, 16);
+    setLfo(l, LfoWave::Square, 16);
     std::vector<float> want(16, 1.0f);
     for (int k = 0; k <= 8; ++k) want[k] = -1.0f;
     expectLevels(values(l, 16), want);
   }
   {
     Lfo l;
-    setLfo(l, 1, 4);
+    setLfo(l, LfoWave::Saw, 4);
     expectLevels(values(l, 5), {-1.0f, -0.5f, 0.0f, 0.5f, -1.0f});
   }
   {
     Lfo l;
-    setLfo(l, 3, 8);
+    setLfo(l, LfoWave::Triangle, 8);
     expectLevels(values(l, 9), {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f, 0.5f, 0.0f, -0.5f, -1.0f});
   }
 }
@@ -133,7 +132,7 @@ TEST(LfoTest, FadeInAndOffset) {
   // Square at -1 lifted by the offset 2 to a constant 1, so the output is
   // the fade itself.
   Lfo l;
-    setLfo(l, 2, 255, 32, 2.0f);
+    setLfo(l, LfoWave::Square, 255, 32, 2.0f);
   l.event(NoteOn, 60);
   const std::vector<float> got = values(l, 33);
   EXPECT_EQ(got[0], 0.0f);
@@ -142,7 +141,7 @@ TEST(LfoTest, FadeInAndOffset) {
   EXPECT_EQ(got[32], 1.0f);
 
   Lfo never;
-    setLfo(never, 2, 255, 0, 2.0f);
+    setLfo(never, LfoWave::Square, 255, 0, 2.0f);
   never.event(NoteOn, 60);
   EXPECT_EQ(values(never, 1)[0], 1.0f);
 }
@@ -150,7 +149,7 @@ TEST(LfoTest, FadeInAndOffset) {
 TEST(LfoTest, RetriggerRestartsTheCycle) {
   for (bool retrigger : {true, false}) {
     Lfo l;
-    setLfo(l, 1, 4);
+    setLfo(l, LfoWave::Saw, 4);
     l.params.retrigger = retrigger;
     values(l, 2);
     l.event(NoteOn, 60);
@@ -159,25 +158,26 @@ TEST(LfoTest, RetriggerRestartsTheCycle) {
   }
 }
 
-// The random levels follow the rendering thread's runtime rand from its
-// start (seed 1: 41, 18467, ...), so every render hears the same ones.
-TEST(LfoTest, RandomLevelsComeFromTheThreadsRand) {
-  std::vector<float> steps, ramps;
-  std::thread([&] {
-    Lfo s;
-    setLfo(s, 4, 2);
-    steps = values(s, 4);
-  }).join();
-  std::thread([&] {
-    Lfo r;
-    setLfo(r, 5, 2);
-    ramps = values(r, 3);
-  }).join();
-  const float first = 41.0f * 2.0f / 32767.0f - 1.0f;
-  const float second = 18467.0f * 2.0f / 32767.0f - 1.0f;
-  expectLevels(steps, {first, first, second, second});
-  // Ramps glide from the previous level (0 at the start) to the new one.
-  expectLevels(ramps, {0.0f, 0.5f * first, first});
+// The random levels come from the sequence they are given, from its start
+// (41, 18467, 6334, ...: the C runtime's rand from seed 1), drawn in the
+// order the Lfos sharing it tick.
+TEST(LfoTest, RandomLevelsComeFromTheGivenSequenceInTickOrder) {
+  const auto level = [](int r) { return static_cast<float>(r) * 2.0f / 32767.0f - 1.0f; };
+  SynthRandom random;
+  Lfo steps, ramps;
+  setLfo(steps, LfoWave::RandomSteps, 2);
+  setLfo(ramps, LfoWave::RandomRamps, 2);
+  steps.setRandom(&random);
+  ramps.setRandom(&random);
+  std::vector<float> s, r;
+  for (int block = 0; block < 4; ++block) {
+    s.push_back(values(steps, 1)[0]);
+    r.push_back(values(ramps, 1)[0]);
+  }
+  // Steps draw at blocks 0 and 2 (41, then 6334), ramps between them (18467,
+  // then 26500) and glide from the previous level (0 at the start).
+  expectLevels(s, {level(41), level(41), level(6334), level(6334)});
+  expectLevels(r, {0.0f, 0.5f * level(18467), level(18467), 0.5f * level(18467) + 0.5f * level(26500)});
 }
 
 TEST(ControllerModulatorTest, FollowsItsControllerSmoothly) {

@@ -11,9 +11,12 @@
 
 namespace {
 
+constexpr Waveform kSine = Waveform::Sine, kPulse = Waveform::Pulse, kTriangle = Waveform::Triangle;
+constexpr Waveform kSteppedNoise = Waveform::SteppedNoise, kCycleNoise = Waveform::CycleNoise;
+
 class OscillatorTest : public ::testing::Test {
  protected:
-  Oscillator& add(int waveform, float shape = 0.5f) {
+  Oscillator& add(Waveform waveform, float shape = 0.5f) {
     const Oscillator* previous = chain.empty() ? nullptr : chain.back().get();
     chain.push_back(std::make_unique<Oscillator>(&scratch, &table, previous));
     chain.back()->params.waveform = waveform;
@@ -38,25 +41,25 @@ class OscillatorTest : public ::testing::Test {
 // One sample from previous phase p to phase c: the averaged corner cases.
 TEST_F(OscillatorTest, AveragedSamples) {
   struct Case {
-    int waveform;
+    Waveform waveform;
     float p, c, s, sample;
   };
   const float pi = 3.14159265f;
   const Case cases[] = {
-      {3, 0.4f, 0.6f, 0.5f, 0.8f},            // rising into the peak
-      {3, 0.9f, 0.1f, 0.5f, -0.8f},           // wrapped into the rise
-      {3, 0.9f, 0.3f, 0.2f, 0.4375f},         // wrapped past the peak
-      {3, 0.1f, 0.2f, 0.5f, -0.2f},           // no corner: the point value
-      {3, 0.4f, 0.5f, 0.5f, 1.0f},            // ending on the peak
-      {1, 0.9f, 0.6f, 0.5f, 1.0f - 0.5f / 0.7f},  // wrapped inside the high part
-      {1, 0.4f, 0.6f, 0.5f, 0.0f},            // low to high
-      {1, 0.8f, 0.3f, 0.5f, -0.2f},           // high to low across the wrap
-      {1, 0.6f, 0.7f, 0.5f, 1.0f},
-      {1, 0.1f, 0.2f, 0.5f, -1.0f},
-      {0, 0.1f, 0.2f, 0.5f, pmath::sin(((-0.2f + 1.0f) * 0.5f - 0.5f) * pi)},
+      {kTriangle, 0.4f, 0.6f, 0.5f, 0.8f},            // rising into the peak
+      {kTriangle, 0.9f, 0.1f, 0.5f, -0.8f},           // wrapped into the rise
+      {kTriangle, 0.9f, 0.3f, 0.2f, 0.4375f},         // wrapped past the peak
+      {kTriangle, 0.1f, 0.2f, 0.5f, -0.2f},           // no corner: the point value
+      {kTriangle, 0.4f, 0.5f, 0.5f, 1.0f},            // ending on the peak
+      {kPulse, 0.9f, 0.6f, 0.5f, 1.0f - 0.5f / 0.7f},  // wrapped inside the high part
+      {kPulse, 0.4f, 0.6f, 0.5f, 0.0f},            // low to high
+      {kPulse, 0.8f, 0.3f, 0.5f, -0.2f},           // high to low across the wrap
+      {kPulse, 0.6f, 0.7f, 0.5f, 1.0f},
+      {kPulse, 0.1f, 0.2f, 0.5f, -1.0f},
+      {kSine, 0.1f, 0.2f, 0.5f, pmath::sin(((-0.2f + 1.0f) * 0.5f - 0.5f) * pi)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "wave " << c.waveform << " p " << c.p << " c " << c.c);
+    SCOPED_TRACE(testing::Message() << "wave " << int(c.waveform) << " p " << c.p << " c " << c.c);
     chain.clear();
     Oscillator& o = add(c.waveform, c.s);
     o.previousPhase = c.p;
@@ -66,7 +69,7 @@ TEST_F(OscillatorTest, AveragedSamples) {
 }
 
 TEST_F(OscillatorTest, TriangleAwayFromCornersIsThePointValue) {
-  Oscillator& o = add(3, 0.5f);
+  Oscillator& o = add(kTriangle, 0.5f);
   o.phase = o.previousPhase = 0.1f;
   setStep(o, 0.01f);
   const std::vector<float> out = render(o, 20);
@@ -79,7 +82,7 @@ TEST_F(OscillatorTest, TriangleAwayFromCornersIsThePointValue) {
 }
 
 TEST_F(OscillatorTest, NoteSetsTheTargetStepAndGlideSlidesTwicePerBlock) {
-  Oscillator& o = add(3);
+  Oscillator& o = add(kTriangle);
   o.params.transpose = -12;
   o.event(NoteOn, 255u << 16 | 72);
   const float target = std::pow(2.0f, 60.0f * 0.083333336f) * 22.5f * 0.000022675737f;
@@ -98,7 +101,7 @@ TEST_F(OscillatorTest, NoteSetsTheTargetStepAndGlideSlidesTwicePerBlock) {
 TEST_F(OscillatorTest, SteppedNoiseHoldsOnTheSharedCounter) {
   // Park-Miller from seed 1: 16807, 282475249, 1622650073, ...
   const float scale = 1.0f / 1073741824.0f;
-  Oscillator& white = add(4, 0.001f);
+  Oscillator& white = add(kSteppedNoise, 0.001f);
   const std::vector<float> out = render(white, 3);
   EXPECT_EQ(out[0], 16807.0f * scale - 1.0f);
   EXPECT_EQ(out[1], 282475249.0f * scale - 1.0f);
@@ -107,7 +110,7 @@ TEST_F(OscillatorTest, SteppedNoiseHoldsOnTheSharedCounter) {
 
   // Shape 0.5 masks 127: a new value at counter 128; the counter goes on
   // from where the other oscillator left it.
-  Oscillator& held = add(4, 0.5f);
+  Oscillator& held = add(kSteppedNoise, 0.5f);
   const std::vector<float> h = render(held, 130);
   for (int i = 0; i < 125; ++i) EXPECT_EQ(h[i], 1622650073.0f * scale - 1.0f) << i;
   EXPECT_EQ(h[125], 16807.0f * scale - 1.0f);
@@ -115,14 +118,14 @@ TEST_F(OscillatorTest, SteppedNoiseHoldsOnTheSharedCounter) {
 }
 
 TEST_F(OscillatorTest, CycleNoiseRepeatsFromEachWrap) {
-  Oscillator& silent = add(5, 0.0f);
+  Oscillator& silent = add(kCycleNoise, 0.0f);
   setStep(silent, 0.3f);
   const std::vector<float> s = render(silent, 12);
   for (int i = 0; i < 4; ++i) EXPECT_NE(s[i], -1.0f);
   for (int i = 4; i < 12; ++i) EXPECT_EQ(s[i], -1.0f) << i;  // seed 0 stays 0
 
   chain.clear();
-  Oscillator& o = add(5, 0.37f);
+  Oscillator& o = add(kCycleNoise, 0.37f);
   setStep(o, 0.25f);
   o.phase = 0.9f;
   const std::vector<float> out = render(o, 16);
@@ -131,9 +134,9 @@ TEST_F(OscillatorTest, CycleNoiseRepeatsFromEachWrap) {
 }
 
 TEST_F(OscillatorTest, PlainPathOverwritesTheWraps) {
-  Oscillator& first = add(3);
+  Oscillator& first = add(kTriangle);
   setStep(first, 0.3f);
-  Oscillator& second = add(3);
+  Oscillator& second = add(kTriangle);
   setStep(second, 0.01f);
   scratch.resize(8);
   std::vector<float> out(8);
@@ -146,10 +149,10 @@ TEST_F(OscillatorTest, PlainPathOverwritesTheWraps) {
 TEST_F(OscillatorTest, SyncFollowsThePreviousOscillatorsWrap) {
   for (bool sync : {false, true}) {
     chain.clear();
-    Oscillator& first = add(3);
+    Oscillator& first = add(kTriangle);
     setStep(first, 0.25f);
     first.phase = 0.3f;  // wraps at sample 3: 0.3 + 0.75 = 1.05 -> 0.05
-    Oscillator& second = add(3);
+    Oscillator& second = add(kTriangle);
     second.params.sync = sync;
     setStep(second, 0.01f);
     scratch.resize(4);
@@ -163,9 +166,9 @@ TEST_F(OscillatorTest, SyncFollowsThePreviousOscillatorsWrap) {
 }
 
 TEST_F(OscillatorTest, FrequencyModulationScalesTheAdvance) {
-  Oscillator& first = add(3);
+  Oscillator& first = add(kTriangle);
   setStep(first, 0.05f);
-  Oscillator& second = add(3);
+  Oscillator& second = add(kTriangle);
   second.params.fmAmount = 0.5f;
   setStep(second, 0.02f);
   scratch.resize(10);
@@ -182,22 +185,22 @@ TEST_F(OscillatorTest, FrequencyModulationScalesTheAdvance) {
 // waveform, sync and FM.
 TEST_F(OscillatorTest, ModulatedPathFollowsTheWrapByWaveform) {
   struct Case {
-    int waveform;
+    Waveform waveform;
     bool sync;
     float fm;
     bool follows;
   };
   const Case cases[] = {
-      {3, false, 0.1f, false}, {0, false, 0.1f, false},  // FM alone never syncs a triangle or sine
-      {3, true, 0.0f, true},   {0, true, 0.0f, true},    //
-      {1, false, 0.1f, true},  {5, false, 0.1f, true},   // pulse and cycle noise always follow
-      {1, true, 0.0f, true},   {5, true, 0.0f, true},
+      {kTriangle, false, 0.1f, false}, {kSine, false, 0.1f, false},  // FM alone never syncs a triangle or sine
+      {kTriangle, true, 0.0f, true},   {kSine, true, 0.0f, true},    //
+      {kPulse, false, 0.1f, true},  {kCycleNoise, false, 0.1f, true},   // pulse and cycle noise always follow
+      {kPulse, true, 0.0f, true},   {kCycleNoise, true, 0.0f, true},
   };
   constexpr int n = 4;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "wave " << c.waveform << " sync " << c.sync << " fm " << c.fm);
+    SCOPED_TRACE(testing::Message() << "wave " << int(c.waveform) << " sync " << c.sync << " fm " << c.fm);
     chain.clear();
-    Oscillator& first = add(3);
+    Oscillator& first = add(kTriangle);
     setStep(first, 0.25f);
     first.phase = 0.3f;  // 0.3, 0.55, 0.8, then 1.05 wraps to 0.05 at sample 3
     Oscillator& second = add(c.waveform, 0.5f);
@@ -216,14 +219,14 @@ TEST_F(OscillatorTest, ModulatedPathFollowsTheWrapByWaveform) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(scratch.oscillatorWrap[i], -1.0f) << i;
     // A follower leaves the fraction for the next oscillator.
     EXPECT_EQ(scratch.oscillatorWrap[3], c.follows ? fraction : -1.0f);
-    if (c.waveform == 1) {
+    if (c.waveform == kPulse) {
       // The pulse samples first and jumps after: sample 3 is still drawn
       // high, from the unsynced 0.52 -> 0.53, and the jump is the phase the
       // next block starts from.
       EXPECT_EQ(out[3], 1.0f);
       EXPECT_EQ(second.phase, fraction);
       EXPECT_GT(second.previousPhase, 0.52f);
-    } else if (c.waveform == 5) {
+    } else if (c.waveform == kCycleNoise) {
       // Reseeded at the jump with trunc(0.5 * 2^27) = 67108864, whose next
       // Park-Miller value is 469762573.
       EXPECT_EQ(out[3], 469762573.0f / 1073741824.0f - 1.0f);
@@ -238,7 +241,7 @@ TEST_F(OscillatorTest, ModulatedPathFollowsTheWrapByWaveform) {
 // A phase left above 1 by the last block starts the next block at 0
 // instead of wrapping, so that block begins without a wrap.
 TEST_F(OscillatorTest, PhaseLeftAboveOneRestartsAtZero) {
-  Oscillator& o = add(3, 0.5f);
+  Oscillator& o = add(kTriangle, 0.5f);
   o.phase = 1.2f;
   o.previousPhase = 1.5f;
   setStep(o, 0.1f);

@@ -61,7 +61,7 @@ TEST_F(SongLoaderTest, LoadsEveryRecordIntoItsUnit) {
   ASSERT_EQ(i2.layers[1].voices.size(), 2u);
   EXPECT_TRUE(i2.insertEnabled);
   EXPECT_EQ(i2.insert.params.gain, 4.0f);
-  EXPECT_EQ(i2.insert.params.mode, 2);
+  EXPECT_EQ(i2.insert.params.mode, DistortionMode::Sine);
 
   // Every voice of the layer carries voice 0's parameters.
   for (const auto& v : i2.layers[0].voices) {
@@ -73,7 +73,7 @@ TEST_F(SongLoaderTest, LoadsEveryRecordIntoItsUnit) {
     EXPECT_EQ(env.params.sustain, 0.25f);
     EXPECT_FALSE(env.params.hold);
     const auto& lfo = dynamic_cast<const Lfo&>(*v->modulators.entries[1]);
-    EXPECT_EQ(lfo.params.waveform, 2);
+    EXPECT_EQ(lfo.params.waveform, LfoWave::Square);
     EXPECT_EQ(lfo.params.period, 24);
     EXPECT_EQ(lfo.params.fadeIn, 0);
     EXPECT_EQ(dynamic_cast<const ControllerModulator&>(*v->modulators.entries[2]).params.controller, 7);
@@ -83,12 +83,10 @@ TEST_F(SongLoaderTest, LoadsEveryRecordIntoItsUnit) {
     EXPECT_EQ(v->oscillators[1]->params.slots[4].amount, 0.75f);
     ASSERT_EQ(v->effects.size(), 2u);
     EXPECT_EQ(v->effects[0]->unitType, UnitDistortion);
-    EXPECT_EQ(dynamic_cast<const Filter&>(*v->effects[1]).params.mode, 2);
+    EXPECT_EQ(dynamic_cast<const Filter&>(*v->effects[1]).params.mode, FilterMode::BandPass);
     EXPECT_EQ(v->blockSize, Synth::kLoadedBlockSize);
   }
-  EXPECT_EQ(synth.volume[2], 0.7f);
-  EXPECT_EQ(synth.pan[2], 0.2f);
-  EXPECT_EQ(synth.send[2][2], 0.3f);
+  EXPECT_EQ(synth.mixer[2], (MixerRecord{0.7f, 0.2f, {0.1f, 0.0f, 0.3f}}));
   EXPECT_EQ(synth.blockSize(), Synth::kLoadedBlockSize);
 
   // Buses keep the slots the mask leaves out.

@@ -14,6 +14,7 @@
 #include "music/song_renderer.h"
 #include "music/synth.h"
 #include "music/test_songs.h"
+#include "platform/api/runtime_rand.h"
 #include "support/fnv1a.h"
 
 namespace {
@@ -24,44 +25,44 @@ std::uint64_t fnv1a(const std::vector<std::int16_t>& pcm) {
   return hash.value();
 }
 
-// Renders on a fresh thread, as the streaming thread does, so the Lfo
-// random levels start from the runtime rand's first value.
+// The first `ticks` ticks of a song, interleaved 16-bit stereo.
 std::vector<std::int16_t> render(const std::vector<std::uint8_t>& block, int ticks) {
   std::vector<std::int16_t> pcm;
-  std::thread([&] {
-    SongRenderer r(block.data(), block.size());
-    ASSERT_TRUE(r.ok()) << r.error();
-    std::vector<std::int16_t> tick(2 * static_cast<std::size_t>(r.samplesPerTick()));
-    for (int t = 0; t < ticks; ++t) {
-      const int frames = r.renderTick(tick.data());
-      pcm.insert(pcm.end(), tick.begin(), tick.begin() + 2 * frames);
-    }
-  }).join();
+  SongRenderer r(block.data(), block.size());
+  EXPECT_TRUE(r.ok()) << r.error();
+  if (!r.ok()) return pcm;
+  std::vector<std::int16_t> tick(2 * static_cast<std::size_t>(r.samplesPerTick()));
+  for (int t = 0; t < ticks; ++t) {
+    const int frames = r.renderTick(tick.data());
+    pcm.insert(pcm.end(), tick.begin(), tick.begin() + 2 * frames);
+  }
   return pcm;
 }
 
-// Left and right floats of each tick, one after the other, rendered on a
-// fresh thread with the voices in lanes (on the given instruction set) or
-// each on its own.
+// Reviewed render of the rich song's four order steps: rms 5264, 3499,
+// 4968, 1645, peaks 27269 and below, nothing clipped.
+constexpr std::uint64_t kRichSongHash = 0xbea30ef926c97be5ull;
+
+// Left and right floats of each tick, one after the other, rendered with
+// the voices in lanes (on the given instruction set) or each on its own.
 std::vector<float> renderFloats(const std::vector<std::uint8_t>& block, int ticks, bool lanes,
                                 LaneInstructions set = VoiceLanes::bestInstructions()) {
   std::vector<float> out;
-  std::thread([&] {
-    SongRenderer r(block.data(), block.size());
-    ASSERT_TRUE(r.ok()) << r.error();
-    r.synth().setLaneRendering(lanes);
-    ASSERT_EQ(r.synth().laneRendering(), lanes && ORMEL_VOICE_LANES);
-    r.synth().setLaneInstructions(set);
-    if (VoiceLanes::supports(set)) {
-      ASSERT_EQ(r.synth().laneInstructions(), set);
-    }
-    std::vector<float> left(static_cast<std::size_t>(r.samplesPerTick())), right(left.size());
-    for (int t = 0; t < ticks; ++t) {
-      r.renderTick(left.data(), right.data());
-      out.insert(out.end(), left.begin(), left.end());
-      out.insert(out.end(), right.begin(), right.end());
-    }
-  }).join();
+  SongRenderer r(block.data(), block.size());
+  EXPECT_TRUE(r.ok()) << r.error();
+  if (!r.ok()) return out;
+  r.synth().setLaneRendering(lanes);
+  EXPECT_EQ(r.synth().laneRendering(), lanes && ORMEL_VOICE_LANES);
+  r.synth().setLaneInstructions(set);
+  if (VoiceLanes::supports(set)) {
+    EXPECT_EQ(r.synth().laneInstructions(), set);
+  }
+  std::vector<float> left(static_cast<std::size_t>(r.samplesPerTick())), right(left.size());
+  for (int t = 0; t < ticks; ++t) {
+    r.renderTick(left.data(), right.data());
+    out.insert(out.end(), left.begin(), left.end());
+    out.insert(out.end(), right.begin(), right.end());
+  }
   return out;
 }
 
@@ -134,9 +135,32 @@ TEST(SongRenderTest, RichSongIsReproducibleAndPinned) {
   const auto [lo, hi] = std::minmax_element(a.begin(), a.end());
   EXPECT_LT(*lo, -8000);
   EXPECT_GT(*hi, 8000);
-  // Reviewed render: rms 5264, 3499, 4968, 1645 over the four order steps,
-  // peaks 27269 and below, nothing clipped.
-  EXPECT_EQ(fnv1a(a), 0xbea30ef926c97be5ull) << std::hex << fnv1a(a);
+  EXPECT_EQ(fnv1a(a), kRichSongHash) << std::hex << fnv1a(a);
+}
+
+// Each synth draws its random Lfo levels from a sequence of its own: two
+// renders side by side on one thread, with that thread's runtime rand
+// drawn from between their ticks, and one on another thread all give the
+// pinned render (the rich song's random Lfos play from its first step).
+TEST(SongRenderTest, RendersTheSameBitsOnAnyThreadSideBySide) {
+  const std::vector<std::uint8_t> block = richTestSong();
+  const int ticks = 4 * 256;
+  std::vector<std::int16_t> elsewhere;
+  std::thread([&] { elsewhere = render(block, ticks); }).join();
+
+  SongRenderer first(block.data(), block.size()), second(block.data(), block.size());
+  ASSERT_TRUE(first.ok() && second.ok());
+  std::vector<std::int16_t> a, b, tick(2 * static_cast<std::size_t>(first.samplesPerTick()));
+  for (int t = 0; t < ticks; ++t) {
+    for (auto [renderer, pcm] : {std::pair{&first, &a}, std::pair{&second, &b}}) {
+      platform::runtimeRand();
+      const int frames = renderer->renderTick(tick.data());
+      pcm->insert(pcm->end(), tick.begin(), tick.begin() + 2 * frames);
+    }
+  }
+  EXPECT_EQ(fnv1a(a), kRichSongHash) << std::hex << fnv1a(a);
+  EXPECT_TRUE(b == a);
+  EXPECT_TRUE(elsewhere == a);
 }
 
 TEST(SongRenderTest, EmbeddedSongLoadsCompletelyAndPlays) {

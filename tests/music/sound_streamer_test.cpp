@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -83,33 +82,27 @@ TEST_F(SoundStreamerTest, PlayCursorWrapCountsAsAdvance) {
   EXPECT_EQ(streamer->sequencer().ticks(), 68u);
 }
 
-// Both renders run on fresh threads, so the Lfo random levels start at the
-// same point of the runtime rand.
 std::vector<std::uint8_t> offlineRender(const std::vector<std::uint8_t>& block, int ticks) {
   std::vector<std::uint8_t> bytes;
-  std::thread([&] {
-    SongRenderer r(block.data(), block.size());
-    std::vector<std::int16_t> tick(2 * static_cast<std::size_t>(r.samplesPerTick()));
-    for (int t = 0; t < ticks; ++t) {
-      const int frames = r.renderTick(tick.data());
-      const auto* b = reinterpret_cast<const std::uint8_t*>(tick.data());
-      bytes.insert(bytes.end(), b, b + frames * platform::kSoundFrameBytes);
-    }
-  }).join();
+  SongRenderer r(block.data(), block.size());
+  std::vector<std::int16_t> tick(2 * static_cast<std::size_t>(r.samplesPerTick()));
+  for (int t = 0; t < ticks; ++t) {
+    const int frames = r.renderTick(tick.data());
+    const auto* b = reinterpret_cast<const std::uint8_t*>(tick.data());
+    bytes.insert(bytes.end(), b, b + frames * platform::kSoundFrameBytes);
+  }
   return bytes;
 }
 
 TEST_F(SoundStreamerTest, ListenerHearsExactlyTheOfflineRender) {
   const std::vector<std::uint8_t> block = richTestSong();
   const std::uint32_t pass = platform::kSoundBytesPerSecond / 50;  // 20 ms
-  std::thread([&] {
-    open(block);
-    streamer->play(*song, 0, SoundStreamer::Streaming::Manual);
-    for (int i = 0; i < 150; ++i) {
-      streamer->servicePass();
-      device->advance(pass);
-    }
-  }).join();
+  open(block);
+  streamer->play(*song, 0, SoundStreamer::Streaming::Manual);
+  for (int i = 0; i < 150; ++i) {
+    streamer->servicePass();
+    device->advance(pass);
+  }
   ASSERT_EQ(heard.size(), 150u * pass);
   std::vector<std::uint8_t> offline = offlineRender(block, 201);
   offline.resize(heard.size());
@@ -125,15 +118,13 @@ TEST_F(SoundStreamerTest, SlowAndFastSongsAreHeardExactlyAsRenderedOffline) {
     SCOPED_TRACE(static_cast<int>(tempo));
     const std::vector<std::uint8_t> block = plainTestSong(tempo);
     heard.clear();
-    std::thread([&] {
-      open(block);
-      streamer->play(*song, 0, SoundStreamer::Streaming::Manual);
-      EXPECT_EQ(synth.blockSize(), samplesPerTick(tempo));
-      for (int i = 0; i < 100; ++i) {
-        streamer->servicePass();
-        device->advance(pass);
-      }
-    }).join();
+    open(block);
+    streamer->play(*song, 0, SoundStreamer::Streaming::Manual);
+    EXPECT_EQ(synth.blockSize(), samplesPerTick(tempo));
+    for (int i = 0; i < 100; ++i) {
+      streamer->servicePass();
+      device->advance(pass);
+    }
     ASSERT_EQ(heard.size(), 100u * pass);
     std::vector<std::uint8_t> offline = offlineRender(block, 2 * 44100 / samplesPerTick(tempo) + 2);
     ASSERT_GE(offline.size(), heard.size());

@@ -11,14 +11,16 @@ namespace {
 
 TEST(DistortionTest, Modes) {
   struct Case {
-    int mode;
+    DistortionMode mode;
     float gain, level, in, out;
   };
   const float soft = 0.5f * 1.0f * (12.0f + 144.0f) / (1.0f + 60.0f + 144.0f);
-  for (const Case c : {Case{0, 2.0f, 0.5f, 0.2f, 0.2f}, Case{0, 2.0f, 0.5f, 0.8f, 0.5f},
-                       Case{0, 2.0f, 0.5f, -0.8f, -0.5f}, Case{1, 2.0f, 0.5f, 0.5f, soft},
-                       Case{2, 2.0f, 0.5f, 0.4f, 0.5f * pmath::sin(0.8f)}, Case{3, 2.0f, 0.5f, 0.4f, 0.4f}}) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " in " << c.in);
+  constexpr DistortionMode kClip = DistortionMode::Clip, kUnknown = static_cast<DistortionMode>(3);
+  for (const Case c : {Case{kClip, 2.0f, 0.5f, 0.2f, 0.2f}, Case{kClip, 2.0f, 0.5f, 0.8f, 0.5f},
+                       Case{kClip, 2.0f, 0.5f, -0.8f, -0.5f}, Case{DistortionMode::Soft, 2.0f, 0.5f, 0.5f, soft},
+                       Case{DistortionMode::Sine, 2.0f, 0.5f, 0.4f, 0.5f * pmath::sin(0.8f)},
+                       Case{kUnknown, 2.0f, 0.5f, 0.4f, 0.4f}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " in " << c.in);
     Distortion d;
     d.params = {c.gain, c.level, c.mode};
     d.resizeBlock(1);
@@ -33,7 +35,7 @@ TEST(DistortionTest, Modes) {
 float firstBandSample(Filter& f) {
   std::vector<float> x(4, 0.0f);
   x[0] = 1.0f;
-  f.params.mode = 2;
+  f.params.mode = FilterMode::BandPass;
   f.resizeBlock(4);
   f.process(x.data());
   return x[0] / f.params.inputGain;
@@ -79,7 +81,8 @@ TEST(FilterTest, ModesShareOneState) {
   // moves the state like the others.
   std::vector<float> in = {1.0f, -0.5f, 0.25f, 0.75f, 0.0f, -1.0f};
   std::vector<std::vector<float>> out;
-  for (int mode : {0, 1, 3, 4}) {
+  const FilterMode unknown = static_cast<FilterMode>(4);
+  for (FilterMode mode : {FilterMode::LowPass, FilterMode::HighPass, FilterMode::Notch, unknown}) {
     Filter f;
     f.params.slots[0].amount = 0.0f;
     f.params.mode = mode;
@@ -87,7 +90,7 @@ TEST(FilterTest, ModesShareOneState) {
     std::vector<float> x = in;
     f.process(x.data());
     out.push_back(x);
-    if (mode == 4) {
+    if (mode == unknown) {
       EXPECT_NE(f.low, 0.0f);
     }
   }

@@ -66,15 +66,16 @@ TEST_F(VoiceTest, ReleasedVoiceGoesIdleWhenItsEnvelopeReachesZero) {
 // with the two oscillators rendered on their own.
 TEST_F(VoiceTest, MixModes) {
   struct Case {
-    int mode;
+    MixMode mode;
     float amount;
   };
-  for (const Case c : {Case{0, 1.0f}, Case{0, 0.5f}, Case{0, 0.0f}, Case{1, 1.0f}, Case{1, 0.0f}, Case{1, 0.5f},
-                       Case{2, 0.5f}}) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " amount " << c.amount);
+  constexpr MixMode kCross = MixMode::Crossfade, kRing = MixMode::Ring, kUnknown = static_cast<MixMode>(2);
+  for (const Case c : {Case{kCross, 1.0f}, Case{kCross, 0.5f}, Case{kCross, 0.0f}, Case{kRing, 1.0f},
+                       Case{kRing, 0.0f}, Case{kRing, 0.5f}, Case{kUnknown, 0.5f}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " amount " << c.amount);
     auto v = flatVoice();
     v->appendOscillator();
-    v->oscillators[0]->params.waveform = 1;
+    v->oscillators[0]->params.waveform = Waveform::Pulse;
     v->oscillators[1]->params.shape = 0.2f;
     v->oscillators[1]->params.ratio = 3;
     v->oscillators[1]->params.mixMode = c.mode;
@@ -97,8 +98,8 @@ TEST_F(VoiceTest, MixModes) {
     float smoothed = 0.0f;
     for (int j = 0; j < kBlock; ++j) {
       float mixed = a[j];
-      if (c.mode == 0) mixed = mb * b[j] + mc * a[j];
-      if (c.mode == 1) mixed = (mc + mb * b[j]) * a[j];
+      if (c.mode == kCross) mixed = mb * b[j] + mc * a[j];
+      if (c.mode == kRing) mixed = (mc + mb * b[j]) * a[j];
       smoothed = 0.95f * smoothed + 0.05f * 1.0f;
       ASSERT_EQ(out[j], mixed * smoothed) << j;
     }
@@ -108,10 +109,10 @@ TEST_F(VoiceTest, MixModes) {
 TEST_F(VoiceTest, EffectsRunInOrderOnTheMix) {
   auto v = flatVoice();
   auto clip = std::make_unique<Distortion>();
-  clip->params = {10.0f, 0.1f, 0};
+  clip->params = {10.0f, 0.1f, DistortionMode::Clip};
   v->effects.push_back(std::move(clip));
   v->resizeBlock(kBlock);
-  v->oscillators[0]->params.waveform = 1;
+  v->oscillators[0]->params.waveform = Waveform::Pulse;
   v->event(NoteOn, 255u << 16 | 60);
   std::vector<float> out(kBlock, 0.0f);
   v->render(out.data());
@@ -125,7 +126,7 @@ TEST_F(VoiceTest, EffectsRunInOrderOnTheMix) {
 // a lane; a miss here would let a voice read another lane's buffers.
 TEST_F(VoiceTest, ChainNeedsFollowWhatEachOscillatorReadsAndWrites) {
   struct Osc {
-    int waveform;
+    Waveform waveform;
     bool sync;
     float fm;
   };
@@ -136,19 +137,23 @@ TEST_F(VoiceTest, ChainNeedsFollowWhatEachOscillatorReadsAndWrites) {
     int steppedNoise;
     bool readsWraps;
   };
+  constexpr Waveform kSine = Waveform::Sine, kPulse = Waveform::Pulse, kNone = Waveform::None;
+  constexpr Waveform kTri = Waveform::Triangle, kStep = Waveform::SteppedNoise, kCycle = Waveform::CycleNoise;
+  constexpr Waveform kUnknown = static_cast<Waveform>(9);
   const Case cases[] = {
-      {"triangle", {{3, false, 0.0f}}, false, 0, false},
-      {"triangle, FM triangle", {{3, false, 0.0f}, {3, false, 0.5f}}, false, 0, false},
-      {"triangle, synced sine", {{3, false, 0.0f}, {0, true, 0.0f}}, false, 0, true},
-      {"pulse, FM pulse", {{1, false, 0.0f}, {1, false, 0.2f}}, false, 0, true},
-      {"none first", {{2, false, 0.0f}}, true, 0, false},
-      {"unknown first", {{9, false, 0.0f}}, true, 0, false},
-      {"none, FM triangle", {{2, false, 0.0f}, {3, false, 0.4f}}, true, 0, false},
-      {"triangle, none", {{3, false, 0.0f}, {2, false, 0.0f}}, false, 0, false},
-      {"stepped noise", {{4, false, 0.0f}}, false, 1, false},
-      {"stepped noise twice, FM triangle", {{4, false, 0.0f}, {4, false, 0.0f}, {3, false, 0.4f}}, false, 2, false},
-      {"stepped noise, synced triangle", {{4, false, 0.0f}, {3, true, 0.0f}}, true, 1, true},
-      {"cycle noise, synced cycle noise", {{5, false, 0.0f}, {5, true, 0.0f}}, false, 0, true},
+      {"triangle", {{kTri, false, 0.0f}}, false, 0, false},
+      {"triangle, FM triangle", {{kTri, false, 0.0f}, {kTri, false, 0.5f}}, false, 0, false},
+      {"triangle, synced sine", {{kTri, false, 0.0f}, {kSine, true, 0.0f}}, false, 0, true},
+      {"pulse, FM pulse", {{kPulse, false, 0.0f}, {kPulse, false, 0.2f}}, false, 0, true},
+      {"none first", {{kNone, false, 0.0f}}, true, 0, false},
+      {"unknown first", {{kUnknown, false, 0.0f}}, true, 0, false},
+      {"none, FM triangle", {{kNone, false, 0.0f}, {kTri, false, 0.4f}}, true, 0, false},
+      {"triangle, none", {{kTri, false, 0.0f}, {kNone, false, 0.0f}}, false, 0, false},
+      {"stepped noise", {{kStep, false, 0.0f}}, false, 1, false},
+      {"stepped noise twice, FM triangle",
+       {{kStep, false, 0.0f}, {kStep, false, 0.0f}, {kTri, false, 0.4f}}, false, 2, false},
+      {"stepped noise, synced triangle", {{kStep, false, 0.0f}, {kTri, true, 0.0f}}, true, 1, true},
+      {"cycle noise, synced cycle noise", {{kCycle, false, 0.0f}, {kCycle, true, 0.0f}}, false, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chain);
@@ -168,7 +173,7 @@ TEST_F(VoiceTest, ChainNeedsFollowWhatEachOscillatorReadsAndWrites) {
   // An FM slot counts like an FM amount: a modulator may set it any block.
   Voice v(&scratch);
   v.appendOscillator();
-  v.oscillators[0]->params.waveform = 2;
+  v.oscillators[0]->params.waveform = Waveform::None;
   v.oscillators[1]->params.slots[5] = {0, 0.3f};
   EXPECT_TRUE(v.chainNeeds().readsShared);
 }

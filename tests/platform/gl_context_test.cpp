@@ -1,7 +1,6 @@
 // The hidden test window must carry the pixel format the demo asks for, and
 // its back buffer must hold what was drawn until the swap.
-#include <GL/gl.h>
-
+#include "platform/api/gl_api.h"
 #include "support/gl_context.h"
 
 namespace {
@@ -10,19 +9,21 @@ class HiddenWindow : public ormel_test::GlTest {};
 
 TEST_F(HiddenWindow, HasDoubleBufferedRgbWithAtLeast24DepthBits) {
   GLint depth = 0, red = 0, green = 0, blue = 0, stencil = -1;
-  GLboolean doubleBuffered = GL_FALSE;
   glGetIntegerv(GL_DEPTH_BITS, &depth);
   glGetIntegerv(GL_RED_BITS, &red);
   glGetIntegerv(GL_GREEN_BITS, &green);
   glGetIntegerv(GL_BLUE_BITS, &blue);
   glGetIntegerv(GL_STENCIL_BITS, &stencil);
-  glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
   EXPECT_GE(depth, 24);  // a minimum: llvmpipe offers 32
   EXPECT_EQ(red, 8);
   EXPECT_EQ(green, 8);
   EXPECT_EQ(blue, 8);
   EXPECT_EQ(stencil, 0);
+#ifndef ORMEL_GL_LAYER  // GLES has no such query; the format asked for is checked below
+  GLboolean doubleBuffered = GL_FALSE;
+  glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
   EXPECT_TRUE(doubleBuffered);
+#endif
 
   const platform::PixelFormat& asked = backend().requestedPixelFormat();
   EXPECT_EQ(asked.alphaBits, 0);
@@ -54,6 +55,9 @@ TEST_F(HiddenWindow, BackBufferKeepsTheFrameUntilTheSwap) {
 }
 
 TEST_F(HiddenWindow, FindsTheMultitextureEntryPointUnlessHidden) {
+#ifdef ORMEL_GL_LAYER
+  GTEST_SKIP() << "the GL layer answers for its own multitexture entry points, which no backend can hide";
+#endif
   EXPECT_NE(platform::getProcAddress("glActiveTextureARB"), nullptr);
   backend().hideProc("glActiveTextureARB");
   EXPECT_EQ(platform::getProcAddress("glActiveTextureARB"), nullptr);

@@ -6,6 +6,10 @@
 //     process_child exit STATUS        exits at once, reading nothing
 //     process_child chatter BYTES      BYTES of 'o' on standard output and of
 //                                      'e' on standard error, in turns
+//     process_child stall PIDFILE      writes its process id to PIDFILE, then
+//                                      sleeps, reading nothing, deaf to Ctrl-C
+//                                      and termination requests (ten minutes
+//                                      at most)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,10 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>  // _setmode: standard input in binary mode
+#include <windows.h>
+#else
+#include <csignal>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -41,6 +49,31 @@ int sum(const char* out, int status) {
   return status;
 }
 
+// A stalled program that ignores every request to end: only a kill ends it.
+int stall(const char* pidFile) {
+  constexpr int kMaxSeconds = 600;
+#ifdef _WIN32
+  SetConsoleCtrlHandler(nullptr, TRUE);
+  const unsigned long id = GetCurrentProcessId();
+#else
+  std::signal(SIGTERM, SIG_IGN);
+  std::signal(SIGINT, SIG_IGN);
+  const unsigned long id = static_cast<unsigned long>(getpid());
+#endif
+  std::FILE* file = std::fopen(pidFile, "w");
+  if (!file) return 100;
+  std::fprintf(file, "%lu\n", id);
+  std::fclose(file);
+  for (int i = 0; i < kMaxSeconds; ++i) {
+#ifdef _WIN32
+    Sleep(1000);
+#else
+    sleep(1);
+#endif
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +94,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  std::fprintf(stderr, "usage: process_child echo ARG... | sum OUT STATUS | exit STATUS | chatter BYTES\n");
+  if (argc == 3 && std::strcmp(argv[1], "stall") == 0) return stall(argv[2]);
+  std::fprintf(stderr, "usage: process_child echo ARG... | sum OUT STATUS | exit STATUS | chatter BYTES | stall PIDFILE\n");
   return 2;
 }

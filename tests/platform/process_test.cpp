@@ -3,12 +3,14 @@
 // every byte, a child that leaves early, exit statuses, captured output.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/api/process.h"
@@ -133,6 +135,31 @@ TEST(ChildProcess, AChildThatLeavesEarlyFailsTheWritesWithoutAHang) {
   EXPECT_EQ(why, "process_child failed with exit status 5");
   EXPECT_FALSE(child.finish(&why));
   EXPECT_EQ(why, "process_child was not started");
+}
+
+// A child given up half-way that ignores the request to terminate is
+// killed after the grace period: the destructor returns and leaves no
+// process behind.
+TEST(ChildProcess, AChildGivenUpHalfWayEndsEvenWhenItIgnoresTermination) {
+  const fs::path pidFile = scratchFile("stalled-pid");
+  fs::remove(pidFile);
+  int pid = 0;
+  {
+    platform::ChildProcess child;
+    std::string why;
+    ASSERT_TRUE(child.start(kChild, {"stall", pidFile.string()}, &why)) << why;
+    // The child says who it is once it ignores the signals.
+    for (int tries = 0; pid == 0 && tries < 6000; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::ifstream in(pidFile);
+      in >> pid;
+    }
+    ASSERT_NE(pid, 0) << "the child never started";
+    EXPECT_TRUE(platform::processIsAlive(pid));
+  }
+  EXPECT_FALSE(platform::processIsAlive(pid));
+  EXPECT_TRUE(platform::processIsAlive(platform::currentProcessId()));
+  fs::remove(pidFile);
 }
 
 TEST(Programs, RunToTheirEndFoundOnThePathAndCapturedOnBothStreams) {

@@ -14,12 +14,11 @@
 //     }
 #pragma once
 
-#include <GL/gl.h>
-
 #include <initializer_list>
 
 #include "engine/node_arena.h"
 #include "mesh/mesh_generators.h"
+#include "platform/api/gl_api.h"
 #include "scene/mesh_display.h"
 #include "scene/probe_node.h"
 #include "scene/scene.h"

@@ -1,7 +1,5 @@
 #include "scene/material.h"
 
-#include <GL/gl.h>
-#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include "engine/node_arena.h"
 #include "engine/variable.h"
 #include "mesh/mesh_generators.h"
+#include "platform/api/gl_api.h"
 #include "scene/cube_tree.h"
 #include "scene/extensions.h"
 #include "scene/mesh_display.h"

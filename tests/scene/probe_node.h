@@ -5,11 +5,10 @@
 // of the root and the GL state that matters to the scene nodes.
 #pragma once
 
-#include <GL/gl.h>
-
 #include <functional>
 #include <vector>
 
+#include "platform/api/gl_api.h"
 #include "scene/scene.h"
 
 namespace scene_test {

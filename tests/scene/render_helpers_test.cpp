@@ -1,12 +1,12 @@
 #include "scene/render_helpers.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "engine/vec_math.h"
+#include "platform/api/gl_api.h"
 #include "scene/feedback.h"
 #include "support/gl_context.h"
 
@@ -111,6 +111,7 @@ FeedbackVertex windowCorner(float x, float y, float s, float t) {
 }
 
 TEST_F(RenderHelpers, SpriteIsAnEyeFacingSquareWhateverTheModelview) {
+  ORMEL_NEEDS_GL_FEEDBACK();
   // The sprite centre sits at eye-space (0, 0, -10) in every case, so the
   // square must land on the same window corners, at one depth, with the
   // corner texture coordinates (0,0) (1,0) (1,1) (0,1) from lower left.
@@ -151,6 +152,7 @@ TEST_F(RenderHelpers, SpriteIsAnEyeFacingSquareWhateverTheModelview) {
 }
 
 TEST_F(RenderHelpers, TexturedRectCarriesTheWholeTextureAndFacesTheEye) {
+  ORMEL_NEEDS_GL_FEEDBACK();
   // Half extents 2 x 1 at depth -10: the texture's lower-left corner on the
   // rectangle's lower left, and counter-clockwise, so back-face culling
   // keeps it.
@@ -245,6 +247,7 @@ TEST_F(RenderHelpers, SpriteIsDepthTestedWritesNoDepthAndRestoresTheMask) {
 // A batch is the squares drawSprite would draw one by one, in the same
 // order, and leaves blending, texturing and the depth mask as it does.
 TEST_F(RenderHelpers, SpriteBatchDrawsWhatSingleSpritesDrawAndRestoresTheSameState) {
+  ORMEL_NEEDS_GL_FEEDBACK();
   const struct {
     Vec3 at;
     float size;

@@ -1,4 +1,3 @@
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +6,7 @@
 #include "engine/node_arena.h"
 #include "engine/variable.h"
 #include "mesh/mesh_generators.h"
+#include "platform/api/gl_api.h"
 #include "scene/cube_tree.h"
 #include "scene/feedback.h"
 #include "scene/mesh_display.h"
@@ -37,6 +37,7 @@ class SceneNodes : public CubeTreeTest {
 constexpr int kCubeTriangles = 12;
 
 TEST_F(SceneNodes, DisplayUnderTheRootSendsPositionsOnly) {
+  ORMEL_NEEDS_GL_FEEDBACK();
   ProbeNode* probe = build({});
   EXPECT_EQ(draw(), kCubeTriangles);
   ASSERT_EQ(probe->sightings.size(), 1u);
@@ -53,6 +54,7 @@ TEST_F(SceneNodes, DisplayUnderTheRootSendsPositionsOnly) {
 }
 
 TEST_F(SceneNodes, DisplayUnderALightSendsRecomputedNormalsOnly) {
+  ORMEL_NEEDS_GL_FEEDBACK();
   ProbeNode* probe = build({newNode<zarnSceneLight>()});
   EXPECT_EQ(draw(), kCubeTriangles);
   ASSERT_EQ(probe->sightings.size(), 1u);
@@ -74,6 +76,7 @@ TEST_F(SceneNodes, DisplayUnderALightSendsRecomputedNormalsOnly) {
 }
 
 TEST_F(SceneNodes, NestedLightsCountDepthAndRestoreEverything) {
+  ORMEL_NEEDS_GL_FEEDBACK();
   auto* outer = newNode<zarnSceneLight>();
   auto* inner = newNode<zarnSceneLight>();
   inner->findParameter("index")->setInt(1);
@@ -134,6 +137,7 @@ TEST_F(SceneNodes, LightSetsItsParametersOnItsGlLight) {
 }
 
 TEST_F(SceneNodes, DisplayOfANonMeshDrawsNothingButVisitsItsChildren) {
+  ORMEL_NEEDS_GL_FEEDBACK();
   auto* notAMesh = newNode<zarnScene>(SceneTypeTransform);
   root->addInput(notAMesh);
   auto* display = newNode<zarnSceneMeshDisplay>();

@@ -1,6 +1,5 @@
 #include "effects/travelling_cubes_effect.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +10,7 @@
 #include "engine/variable.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_generators.h"
+#include "platform/api/gl_api.h"
 #include "scene/cube_tree.h"
 #include "scene/feedback.h"
 #include "scene/mesh_display.h"
@@ -122,6 +122,7 @@ class VertexSprites : public ormel_test::GlTest {
 };
 
 TEST_F(VertexSprites, OneSpritePerVertexOfTheOwnersMeshAndNoneWithoutAMesh) {
+  ORMEL_NEEDS_GL_FEEDBACK();
   initialisedEffect();
   auto sprites = [] { return newNode<VertexSpriteNode>(1.0f, 0u); };
   auto quadsDrawnBy = [](zarnBase* node) {

@@ -3,13 +3,13 @@
 // Two pictures are pinned: the finished frame (echo trail over the turning
 // cloud, caption) and the 256 x 256 capture it was built from, where the
 // cubes and their corner flares show sharply.
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/api/gl_api.h"
 #include "shell/frame_grab.h"
 #include "support/golden_image.h"
 #include "texture/texture_handles.h"

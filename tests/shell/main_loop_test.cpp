@@ -2,7 +2,6 @@
 // scripted song position and held keys. Each case runs the show once.
 #include "shell/main_loop.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "effects/motions_effect.h"
+#include "platform/api/gl_api.h"
 #include "platform/virtual/virtual_backend.h"
 #include "scene/extensions.h"
 #include "shell/window_framework.h"
@@ -124,6 +124,24 @@ TEST_F(Show, EscapeHeldAtTheStartSkipsTheLoop) {
   EXPECT_EQ(vb.nativeWindow(), nullptr);
 }
 
+// A tap of Escape while the show builds, down after the window opened and
+// up again before the loop would start, ends the show before its first
+// frame, as Escape held at that moment does.
+TEST_F(Show, EscapeTappedDuringStartUpSkipsTheLoop) {
+  constexpr std::uint64_t kStartUpWork = 2500;  // a quarter of a second per step
+  int frames = 0;
+  ShowOptions options;
+  options.position = [&] { return ++frames < 3 ? 0 : 32; };  // a show missing the tap ends anyway
+  options.startupStep = [&](StartupStep step) {
+    vb.advanceCounter(kStartUpWork);
+    if (step == StartupStep::WindowOpen) vb.pressKey(vb.clockSeconds(), kVkEscape);
+    if (step == StartupStep::TexturesBuilt) vb.releaseKey(vb.clockSeconds(), kVkEscape);
+  };
+  EXPECT_EQ(runShow(options), 0);
+  EXPECT_EQ(vb.swapCount(), 0);
+  EXPECT_EQ(vb.nativeWindow(), nullptr);
+}
+
 TEST_F(Show, CloseRequestEndsTheLoopAfterTheCurrentFrame) {
   vb.requestClose(0.25);  // due after frame 2's swap, seen by its Escape test
   ShowOptions options;
@@ -167,6 +185,9 @@ void reportBoxes() {
 }
 
 TEST_F(Show, MissingMultitextureEntryPointShowsItsBoxAndExitsWithOne) {
+#ifdef ORMEL_GL_LAYER
+  GTEST_SKIP() << "the GL layer answers for its own multitexture entry points, which no backend can hide";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {

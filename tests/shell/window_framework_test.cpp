@@ -3,12 +3,12 @@
 // and the frame-rate title.
 #include "shell/window_framework.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/api/gl_api.h"
 #include "platform/virtual/virtual_backend.h"
 
 namespace {
@@ -159,8 +159,6 @@ TEST_F(WindowFramework, KeyTableFollowsTheDrainedEvents) {
   vb.setFrameRate(10);
   vb.pressKey(0.0, '7');
   vb.releaseKey(0.2, '7');
-  vb.pressKey(0.3, 'R');  // pressed and released between two drains: lost
-  vb.releaseKey(0.3, 'R');
   vb.requestClose(0.3);
   ASSERT_TRUE(openWindowed());
   float time = 0.0f, delta = 0.0f;
@@ -168,13 +166,39 @@ TEST_F(WindowFramework, KeyTableFollowsTheDrainedEvents) {
   EXPECT_EQ(isKeyDown('1'), 0);
   endFrame(&time, &delta, 3);
   EXPECT_EQ(isKeyDown('7'), 1);
+  EXPECT_EQ(isKeyDown('7'), 1);  // held: every query sees it
   endFrame(&time, &delta, 3);
   EXPECT_EQ(isKeyDown('7'), 0);
   EXPECT_FALSE(closeRequested());
   endFrame(&time, &delta, 3);
   EXPECT_FALSE(pumpMessages());  // stops at the quit event
   EXPECT_TRUE(closeRequested());
+}
+
+// A tap shorter than a frame, down and up between two queries, counts as
+// held for the next query of that key and for that one only; other keys'
+// queries in between do not use it up.
+TEST_F(WindowFramework, AKeyTappedWithinOneFrameIsSeenOnce) {
+  vb.setFrameRate(10);
+  vb.pressKey(0.05, 'R');
+  vb.releaseKey(0.06, 'R');
+  vb.pressKey(0.12, '7');  // tapped twice within the second frame: still once
+  vb.releaseKey(0.13, '7');
+  vb.pressKey(0.14, '7');
+  vb.releaseKey(0.15, '7');
+  ASSERT_TRUE(openWindowed());
+  float time = 0.0f, delta = 0.0f;
   EXPECT_EQ(isKeyDown('R'), 0);
+  EXPECT_EQ(isKeyDown('7'), 0);
+  endFrame(&time, &delta, 3);  // 0.1 s: 'R' was tapped
+  EXPECT_EQ(isKeyDown('1'), 0);
+  EXPECT_EQ(isKeyDown('R'), 1);
+  EXPECT_EQ(isKeyDown('R'), 0);
+  EXPECT_EQ(isKeyDown('7'), 0);
+  endFrame(&time, &delta, 3);  // 0.2 s: '7' was tapped twice
+  EXPECT_EQ(isKeyDown('R'), 0);
+  EXPECT_EQ(isKeyDown('7'), 1);
+  EXPECT_EQ(isKeyDown('7'), 0);
 }
 
 TEST_F(WindowFramework, ClockCountsFromTheOpeningAndStartsWithDeltaZero) {

@@ -28,9 +28,19 @@ GlContext::~GlContext() {
 void GlTest::SetUp() {
   context_ = std::make_unique<GlContext>();
   ASSERT_TRUE(context_->ok()) << "no GL context: is DISPLAY set to a running X server?";
+#ifdef ORMEL_GL_LAYER
+  unsupportedBefore_ = gl_layer::counters().unsupported;
+#endif
 }
 
-void GlTest::TearDown() { context_.reset(); }
+// Over the layer, a test fails when it made a call the layer does not do
+// as GL does (the layer says which on standard error).
+void GlTest::TearDown() {
+#ifdef ORMEL_GL_LAYER
+  EXPECT_EQ(gl_layer::counters().unsupported, unsupportedBefore_) << "the GL layer reported unsupported calls";
+#endif
+  context_.reset();
+}
 
 std::vector<unsigned char> readBackBufferRgb(int x, int y, int width, int height) {
   std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);

@@ -12,6 +12,8 @@
 //     }
 //
 // Code that wants a context outside a fixture holds a GlContext instead.
+// Over the GL layer the fixture also fails a test that made a call the
+// layer reports as unsupported.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,6 +49,7 @@ class GlTest : public ::testing::Test {
 
  private:
   std::unique_ptr<GlContext> context_;
+  unsigned unsupportedBefore_ = 0;
 };
 
 // width x height pixels of the back buffer from (x, y) upwards, as rows of

@@ -1,7 +1,8 @@
 #include "support/gl_feedback.h"
 
-#include <GL/gl.h>
 #include <gtest/gtest.h>
+
+#include "platform/api/gl_api.h"
 
 namespace ormel_test {
 

@@ -7,10 +7,23 @@
 //
 // The scene tests and the effect tests fold these records into their own
 // views; one reader keeps the parsing of the feedback buffer in one place.
+//
+// Feedback mode is the system GL's own: the GL layer has none (what a case
+// checks through it is the geometry the code sends, the same over either
+// GL). A case that reads it starts with ORMEL_NEEDS_GL_FEEDBACK(), which
+// skips it over the layer.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
+
+#ifdef ORMEL_GL_LAYER
+#define ORMEL_NEEDS_GL_FEEDBACK() GTEST_SKIP() << "feedback mode is the system GL's; the GL layer has none"
+#else
+#define ORMEL_NEEDS_GL_FEEDBACK() static_cast<void>(0)
+#endif
 
 namespace ormel_test {
 

@@ -1,11 +1,10 @@
 // texture_fixtures.h: small images with known content for operator tests.
 #pragma once
 
-#include <GL/gl.h>
-
 #include <cstdint>
 #include <vector>
 
+#include "platform/api/gl_api.h"
 #include "support/fnv1a.h"
 #include "texture/texture.h"
 

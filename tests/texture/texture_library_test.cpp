@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
 #include <cstring>
 #include <memory>
 #include <set>
 
 #include "engine/random_stream.h"
 #include "engine/registry.h"
+#include "platform/api/gl_api.h"
 #include "support/gl_context.h"
 #include "texture/row_workers.h"
 #include "texture/texture_library.h"

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-
+#include "platform/api/gl_api.h"
 #include "support/gl_context.h"
 #include "texture/texture_upload.h"
 #include "texture_fixtures.h"

@@ -5,14 +5,17 @@
 // ormel-capture.exe under wine).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "capture_run.h"
+#include "platform/api/process.h"
 
 namespace fs = std::filesystem;
 
@@ -85,18 +88,79 @@ TEST(CaptureVideo, Mp4AndWebmHoldTheFramesAndTheSoundInStep) {
   EXPECT_EQ(wavSamples(dir / "plain" / "soundtrack.wav").size(), 44100u * 4);
 }
 
-// Ctrl-C (SIGINT from the shell) in the middle of the show: status 130, a
-// message, and nothing left beside the output's name.
-TEST(CaptureInterrupt, CtrlCEndsTheCaptureAndLeavesNothingBehind) {
+// Names that ffmpeg would read as a protocol (a colon), an option (a
+// leading dash, given after "--") or would split (spaces) are files like
+// any other: each capture is written under exactly its name.
+TEST(CaptureVideo, AnyOutputNameIsAFileForTheEncoder) {
+  if (std::system("ffprobe -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
   const fs::path dir = workDir();
-  const std::string out = (dir / "show").string();
-  // The shell's $1 and $2: the tool and the output; the signal comes once
-  // the working directory is there.
-  const char* script = "\"$1\" --quiet --fps 30 --size 64x48 \"$2\" & pid=$!; "
-                       "while kill -0 $pid 2>/dev/null && ! ls -d \"$2\".capture-* >/dev/null 2>&1; do sleep 0.05; done; "
-                       "kill -INT $pid; wait $pid";
-  const ToolRun run = runTool("/bin/sh", {"-c", script, "sh", ORMEL_CAPTURE_PATH, out});
-  EXPECT_EQ(run.status, 130) << run.errors;
-  EXPECT_NE(run.errors.find("ormel-capture: interrupted; nothing was kept"), std::string::npos) << run.errors;
-  EXPECT_TRUE(fs::is_empty(dir)) << names(dir).front();
+  const std::vector<std::string> outputs = {"take1:final.mp4", "pipe:1.mp4", "-take.webm", "with two spaces.mp4"};
+  for (const std::string& name : outputs) {
+    SCOPED_TRACE(name);
+    const ToolRun run = capture({"--fps", "5", "--size", "32x24", "--to", "0.4", "--", (dir / name).string()});
+    EXPECT_EQ(run.status, 0) << run.errors;
+  }
+  std::vector<std::string> expected = outputs;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names(dir), expected);
+  const std::string probe = "ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "
+                            "'file:" + (dir / "take1:final.mp4").string() + "'";
+  std::FILE* pipe = popen(probe.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[64] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  pclose(pipe);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::string(line), "2\n");
+}
+
+// SIGINT (Ctrl-C) and SIGTERM in the middle of the show, to the capture's
+// own process: status 130 or 143, a message, nothing left beside the
+// output's name, and no encoder left running, even one that ignores both
+// signals and takes nothing: it is killed after the grace period.
+TEST(CaptureInterrupt, SignalsEndTheCaptureAndItsEncodersAndLeaveNothingBehind) {
+  const fs::path root = workDir();
+  const fs::path dir = root / "out", encoders = root / "encoders";
+  fs::create_directories(dir);
+  fs::create_directories(encoders);
+  const fs::path stalled = encoders / "stalled-encoder";
+  {
+    std::ofstream script(stalled);
+    script << "#!/bin/sh\ntrap '' INT TERM\necho $$ >> '" << (encoders / "pids").string() << "'\nexec sleep 600\n";
+  }
+  fs::permissions(stalled, fs::perms::owner_all);
+  struct Case {
+    const char* signal;
+    int status;
+    std::vector<std::string> options;
+    const char* output;
+    const char* ready;  // a shell condition: the capture is under way
+  };
+  const std::string bothEncoders = "[ \"$(wc -l < '" + (encoders / "pids").string() + "' 2>/dev/null)\" -ge 2 ]";
+  const Case cases[] = {
+      {"INT", 130, {}, "show", "ls -d \"$2\".capture-* >/dev/null 2>&1"},
+      {"TERM", 143, {}, "show", "ls -d \"$2\".capture-* >/dev/null 2>&1"},
+      {"INT", 130, {"--ffmpeg", stalled.string()}, "show.mp4", bothEncoders.c_str()},
+      {"TERM", 143, {"--ffmpeg", stalled.string()}, "show.mp4", bothEncoders.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.signal) + " " + c.output);
+    fs::remove(encoders / "pids");
+    std::string options;
+    for (const std::string& o : c.options) options += " '" + o + "'";
+    // The shell's $1 and $2: the tool and the output. A capture that does
+    // not end is killed in the end (status 137), so that the case fails
+    // instead of waiting for ever.
+    const std::string script = "\"$1\" --quiet --fps 30 --size 64x48" + options + " \"$2\" & pid=$!; "
+                               "while kill -0 $pid 2>/dev/null && ! " + c.ready + "; do sleep 0.05; done; "
+                               "kill -" + c.signal + " $pid; i=0; "
+                               "while kill -0 $pid 2>/dev/null && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done; "
+                               "kill -9 $pid 2>/dev/null; wait $pid";
+    const ToolRun run = runTool("/bin/sh", {"-c", script, "sh", ORMEL_CAPTURE_PATH, (dir / c.output).string()});
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    EXPECT_NE(run.errors.find("ormel-capture: interrupted; nothing was kept"), std::string::npos) << run.errors;
+    EXPECT_TRUE(fs::is_empty(dir)) << names(dir).front();
+    std::ifstream pids(encoders / "pids");
+    for (int pid; pids >> pid;) EXPECT_FALSE(platform::processIsAlive(pid)) << "encoder " << pid << " still runs";
+  }
 }

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
-#include <thread>
 
 #include "embedded_song.h"
 #include "music/song_renderer.h"
@@ -115,22 +114,18 @@ std::string wavSamples(const fs::path& path) {
   return wav.substr(44);
 }
 
-// The song's first frames as the synthesizer renders it offline, on a
-// thread of its own as the music always runs.
+// The song's first frames as the synthesizer renders it offline.
 std::string songStart(std::size_t frames) {
   std::string bytes;
-  std::thread renderer([&] {
-    SongRenderer song(embeddedSongData(), embeddedSongSize());
-    std::vector<std::int16_t> pcm(2 * static_cast<std::size_t>(song.samplesPerTick()));
-    while (bytes.size() < frames * 4) {
-      const int n = song.renderTick(pcm.data());
-      for (int i = 0; i < 2 * n; ++i) {
-        bytes += static_cast<char>(pcm[i] & 0xFF);
-        bytes += static_cast<char>((pcm[i] >> 8) & 0xFF);
-      }
+  SongRenderer song(embeddedSongData(), embeddedSongSize());
+  std::vector<std::int16_t> pcm(2 * static_cast<std::size_t>(song.samplesPerTick()));
+  while (bytes.size() < frames * 4) {
+    const int n = song.renderTick(pcm.data());
+    for (int i = 0; i < 2 * n; ++i) {
+      bytes += static_cast<char>(pcm[i] & 0xFF);
+      bytes += static_cast<char>((pcm[i] >> 8) & 0xFF);
     }
-  });
-  renderer.join();
+  }
   return bytes.substr(0, frames * 4);
 }
 

@@ -110,8 +110,8 @@ TEST(CaptureFrames, ChosenTimesGiveThoseFramesOnly) {
   EXPECT_EQ(effectsByFrame(dir / "chosen"), (std::map<int, int>{{3, 0}, {12, 0}, {160, 1}}));
 }
 
-// Every wrong option ends with status 2 and a message naming it; nothing
-// is written.
+// Every wrong option ends with status 2 and a message naming it, at once;
+// nothing is written.
 TEST(CaptureOptions, WrongOptionsExitWithTwoAndAMessage) {
   const fs::path dir = workDir();
   const std::string out = (dir / "out").string();
@@ -139,6 +139,21 @@ TEST(CaptureOptions, WrongOptionsExitWithTwoAndAMessage) {
       {{"--frames", "1", "--to", "3", out}, "--frames cannot be combined"},
       {{"--size", "641x480", out + ".mp4"}, "a video needs an even width and height"},
       {{out, out + "2"}, "one output only"},
+      // Plain decimal numbers only, each option once.
+      {{"--to", "0x10", out}, "--to needs seconds, not '0x10'"},
+      {{"--from", "1e1", out}, "--from needs seconds, not '1e1'"},
+      {{"--to", "+2", out}, "--to needs seconds, not '+2'"},
+      {{"--fps", " 5", out}, "--fps needs a whole number from 1 to 240, not ' 5'"},
+      {{"--size", " 64x48", out}, "--size needs WIDTHxHEIGHT, each 1 to 8192, not ' 64x48'"},
+      {{"--size", "64x+48", out}, "--size needs WIDTHxHEIGHT"},
+      {{"--fps", "5", "--fps", "6", out}, "--fps given twice"},
+      {{"--keys", "1:0-1", "--keys", "2:0-1", out}, "--keys given twice"},
+      {{"--quiet", "--quiet", out}, "--quiet given twice"},
+      {{"--ffmpeg", "", out}, "--ffmpeg needs a value, not an empty one"},
+      {{"-x.mp4"}, "unknown option -x.mp4"},
+      // Times the show never reaches, refused before it runs.
+      {{"--from", "200", out}, "--from 200 is past the end of the show, which ends at "},
+      {{"--frames", "1,500", out}, "--frames 500 is past the end of the show"},
   };
   for (const Case& c : cases) {
     const ToolRun run = capture(c.args);

@@ -1,8 +1,8 @@
 // The embedded song: it loads completely, keeps the timing the show's
 // timeline counts on, and renders as a finished master: no clamped sample,
 // headroom below -1 dBFS, no offset over any one-second window, no silent
-// order step before the end, a last step that fades, and silence once the
-// tails have rung out.
+// order step before the end, a last step that fades and has rung out when
+// the show stops, and silence after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +16,6 @@
 #include "music/song_loader.h"
 #include "music/sound_streamer.h"
 #include "music/synth.h"
-#include "platform/api/runtime_rand.h"
 #include "song_block.h"
 #include "support/fnv1a.h"
 
@@ -38,6 +37,10 @@ constexpr float kPeakCeiling = 0.891f;
 // The last quarter of the last step lies at least this far below the step
 // before it: the show ends on a fade, not on a cut.
 constexpr double kEndingFallDb = 6.0;
+// The 50 ms before step 32, where the show stops, lie at or below this
+// level: the song is over, not cut.
+constexpr int kEndingFrames = kSampleRate / 20;
+constexpr double kEndingCeilingDb = -60.0;
 
 struct StepLevels {
   float peak = 0.0f;
@@ -58,8 +61,6 @@ class EmbeddedSong : public testing::Test {
     synth_ = new Synth;
     loaded_ = new SongLoad(loadSong(*synth_, embeddedSongData(), embeddedSongSize()));
     if (!loaded_->song) return;
-    // The Lfo random levels start where the music thread's runtime rand does.
-    platform::runtimeSrand(1);
     Sequencer sequencer(*synth_);
     sequencer.setTempo(SoundStreamer::kStartTempo);  // the streamer's tempo before the song's
     sequencer.setTempo(loaded_->song->tempo);
@@ -70,6 +71,7 @@ class EmbeddedSong : public testing::Test {
     runSums_ = new std::vector<RunSums>;
     RunSums run;
     int runFill = 0;
+    const long endFrame = static_cast<long>(kLastStep) * kTicksPerStep * n;
     for (int tick = 0; tick < kRenderSteps * kTicksPerStep; ++tick) {
       if (tick == kLastStep * kTicksPerStep) positionBeforeLastStep_ = sequencer.orderPosition();
       sequencer.tick();
@@ -78,6 +80,10 @@ class EmbeddedSong : public testing::Test {
       StepLevels& step = (*levels_)[tick / kTicksPerStep];
       const bool lastQuarter = tick % kTicksPerStep >= kTicksPerStep * 3 / 4;
       for (int i = 0; i < n; ++i) {
+        const long frame = static_cast<long>(tick) * n + i;
+        if (frame >= endFrame - kEndingFrames && frame < endFrame) {
+          endingSumSquares_ += static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];
+        }
         for (float x : {left[i], right[i]}) {
           float a = std::fabs(x);
           step.peak = std::max(step.peak, a);
@@ -118,6 +124,7 @@ class EmbeddedSong : public testing::Test {
   static std::vector<StepLevels>* levels_;
   static std::vector<RunSums>* runSums_;  // channel sums of every kRunFrames frames
   static ormel_test::Fnv1a pcmHash_;      // of every 16-bit sample, left then right
+  static double endingSumSquares_;        // of both channels over the kEndingFrames before step 32
   static std::uint32_t positionBeforeLastStep_;
   static std::uint32_t positionAfterLastStep_;
 };
@@ -127,6 +134,7 @@ SongLoad* EmbeddedSong::loaded_ = nullptr;
 std::vector<StepLevels>* EmbeddedSong::levels_ = nullptr;
 std::vector<EmbeddedSong::RunSums>* EmbeddedSong::runSums_ = nullptr;
 ormel_test::Fnv1a EmbeddedSong::pcmHash_{ormel_test::kFnvShortBasis};
+double EmbeddedSong::endingSumSquares_ = 0.0;
 std::uint32_t EmbeddedSong::positionBeforeLastStep_ = 0;
 std::uint32_t EmbeddedSong::positionAfterLastStep_ = 0;
 
@@ -151,11 +159,11 @@ TEST_F(EmbeddedSong, KeepsTheTimelinesTiming) {
 }
 
 // The reviewed render, whose figures docs/soundtrack.md gives (integrated
-// -14.3 LUFS, true peak -1.5 dBTP, worst one-second mean 0.0022): a change
+// -14.5 LUFS, true peak -1.4 dBTP, worst one-second mean 0.0020): a change
 // of the song or of the synthesizer's arithmetic shows here first.
 TEST_F(EmbeddedSong, RendersTheReviewedSound) {
   ASSERT_TRUE(loaded_->song);
-  EXPECT_EQ(pcmHash_.value(), 0xebffc1ab03601246ull) << std::hex << pcmHash_.value();
+  EXPECT_EQ(pcmHash_.value(), 0xbba67bebab793782ull) << std::hex << pcmHash_.value();
 }
 
 TEST_F(EmbeddedSong, NeverClampsAndNeverFallsSilentBeforeTheEnd) {
@@ -193,8 +201,8 @@ TEST_F(EmbeddedSong, NoOneSecondWindowCarriesAnOffset) {
   EXPECT_LT(worst, kMaxOffset) << "the second from " << worstRun * kRunFrames / double(kSampleRate) << " s";
 }
 
-// The show ends when step 32 starts: by then the song has faded, and the
-// tails of the last notes ring on into step 32 and die away after it.
+// The show ends when step 32 starts: by then the song has faded and rung
+// out, and the last of the tails goes on into step 32 and dies away after it.
 TEST_F(EmbeddedSong, FadesInTheLastStepAndFallsSilentAfterIt) {
   ASSERT_TRUE(loaded_->song);
   const StepLevels& before = (*levels_)[kLastStep - 2];
@@ -202,6 +210,8 @@ TEST_F(EmbeddedSong, FadesInTheLastStepAndFallsSilentAfterIt) {
   const double fall = rmsDb(before.sumSquares, before.samples) -
                       rmsDb(last.lastQuarterSumSquares, last.lastQuarterSamples);
   EXPECT_GE(fall, kEndingFallDb) << "the last quarter of step 31 is only " << fall << " dB below step 30";
+  EXPECT_LE(rmsDb(endingSumSquares_, 2L * kEndingFrames), kEndingCeilingDb)
+      << "the song still sounds when the show stops";
   EXPECT_GT((*levels_)[kLastStep].nonZero16, 0) << "the tails of the last notes ring into step 32";
   EXPECT_EQ((*levels_)[kRenderSteps - 1].nonZero16, 0) << "still sounding four steps after the end";
 }

@@ -7,15 +7,24 @@
 // case sets one field (on every line of its kind) to one end of its range
 // in a small song that sends one layer through all three buses.
 #include <gtest/gtest.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "music/song_loader.h"
 #include "music/song_renderer.h"
+#include "music/synth.h"
+#include "music/synth_cost.h"
 #include "song_block.h"
 #include "song_fields.h"
 #include "song_text.h"
@@ -84,17 +93,22 @@ class EdgeCollector {
   void u8(std::string_view name, std::uint8_t&, long lo = 0, long hi = 255) { whole(name, lo, hi); }
   void u16(std::string_view name, std::uint16_t&, long lo = 0) { whole(name, lo, 65535); }
   void i8(std::string_view name, std::int8_t&) { whole(name, -128, 127); }
-  void real(std::string_view name, float&, songc::Range r) {
+  void real(std::string_view name, float&, FieldRange r) {
     const float inf = std::numeric_limits<float>::infinity();
     add(name, {{shortest(r.lo), true},
                {shortest(r.hi), true},
                {shortest(std::nextafter(r.lo, -inf)), false},
                {shortest(std::nextafter(r.hi, inf)), false}});
   }
-  void flag(std::string_view name, std::uint8_t&) { add(name, {{"0", true}, {"255", true}}); }
-  void choice(std::string_view name, std::uint8_t&, songc::Names) { add(name, {{"0", true}, {"255", true}}); }
+  void flag(std::string_view name, std::uint8_t&, FlagBytes = FlagBytes::NonZero) {
+    add(name, {{"0", true}, {"255", true}});
+  }
+  template <typename Mode>
+  void choice(std::string_view name, Mode&, ModeNames) {
+    add(name, {{"0", true}, {"255", true}});
+  }
   void note(std::string_view name, std::uint8_t&) { add(name, {{"0", true}, {"255", true}}); }
-  void slot(std::string_view name, songc::ModSlot&) {
+  void slot(std::string_view name, ModulationSlot&) {
     add(name, {{"0:-16", true}, {"255:16", true}, {"1:16.000002", false}, {"256:1", false}});
   }
 
@@ -114,7 +128,8 @@ template <typename Record>
 std::map<std::string, std::vector<Value>> edgesOf() {
   Record record{};
   EdgeCollector collector;
-  songc::visitFields(record, collector);
+  using songc::visitFields;
+  visitFields(record, collector);
   return collector.edges;
 }
 
@@ -141,15 +156,15 @@ std::vector<Case> edgeCases() {
       {"song", songEdges()},
       {"layer", edgesOf<songc::LayerRecord>()},
       {"keys", edgesOf<songc::VoiceRecord>()},
-      {"env", edgesOf<songc::EnvelopeRecord>()},
-      {"lfo", edgesOf<songc::LfoRecord>()},
-      {"ctl", edgesOf<songc::ControllerRecord>()},
-      {"osc", edgesOf<songc::OscillatorRecord>()},
-      {"filter", edgesOf<songc::FilterRecord>()},
-      {"dist", edgesOf<songc::DistortionRecord>()},
-      {"mixer", edgesOf<songc::MixerRecord>()},
-      {"delay", edgesOf<songc::DelayRecord>()},
-      {"chorus", edgesOf<songc::ChorusRecord>()},
+      {"env", edgesOf<EnvelopeRecord>()},
+      {"lfo", edgesOf<LfoRecord>()},
+      {"ctl", edgesOf<ControllerRecord>()},
+      {"osc", edgesOf<OscillatorRecord>()},
+      {"filter", edgesOf<FilterRecord>()},
+      {"dist", edgesOf<DistortionRecord>()},
+      {"mixer", edgesOf<MixerRecord>()},
+      {"delay", edgesOf<DelayRecord>()},
+      {"chorus", edgesOf<ChorusRecord>()},
   };
   std::vector<Case> cases;
   for (const auto& [kind, fields] : kinds) {
@@ -245,6 +260,123 @@ TEST(SongCompilerRanges, FieldsAtTheirEndsTogetherRenderFinite) {
     }
     std::string error;
     EXPECT_TRUE(rendersFinite(songc::writeBlock(songc::parseSource(print(song))), kTicks, error)) << error;
+  }
+}
+
+// A song of `instruments` instruments, each of `layers` layers of
+// `voices` voices with `oscillators` oscillators, `filters` filters and
+// `lfos` Lfos after the envelope.
+songc::SongModel crowdedSong(int instruments, int layers, int voices, int oscillators, int filters, int lfos = 0) {
+  songc::SongModel song;
+  for (int i = 0; i < instruments; ++i) {
+    songc::LayerRecord layer;
+    layer.polyphony = static_cast<std::uint8_t>(voices);
+    layer.voice.oscillators.assign(static_cast<std::size_t>(oscillators), OscillatorRecord{});
+    layer.voice.effects.assign(static_cast<std::size_t>(filters), FilterRecord{});
+    for (int m = 0; m < lfos; ++m) layer.voice.modulators.push_back(LfoRecord{});
+    song.instruments[i].layers.assign(static_cast<std::size_t>(layers), layer);
+  }
+  return song;
+}
+
+std::uint64_t estimate(const songc::SongModel& song) {
+  std::uint64_t bytes = 0;
+  for (const auto& instrument : song.instruments)
+    for (const auto& l : instrument.layers)
+      bytes += synth_cost::layerBytes(l.polyphony, l.voice.modulators.size(), l.voice.oscillators.size(),
+                                      l.voice.effects.size());
+  return bytes;
+}
+
+// One budget for the voices' memory: a song past it is refused by the
+// compiler (naming the figures) and, as a block made without the compiler,
+// by the loader before it makes the voices; a song within it passes both.
+// (Songs whose earlier instruments fill the budget are the compiler's
+// cases: the loader would make those instruments first.)
+TEST(SongVoiceBudget, TheCompilerAndTheLoaderRefuseTheSameSongs) {
+  const struct {
+    const char* name;
+    songc::SongModel song;
+    bool withinBudget;
+  } cases[] = {
+      // The loader stops at the first layer past the budget, before it
+      // copies the patch into the layers' voices.
+      {"255 x 255 voices of 255 modulators", crowdedSong(1, 255, 255, 1, 1, 254), false},
+      {"255 x 255 voices of 32 oscillators, 8 filters and 40 Lfos", crowdedSong(1, 255, 255, 32, 8, 40), false},
+      {"one instrument of 255 voices of 255 modulators", crowdedSong(1, 1, 255, 1, 1, 254), true},
+      {"16 instruments of 8 x 8 voices of 32 oscillators", crowdedSong(16, 8, 8, 32, 8), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(estimate(c.song) <= synth_cost::kBudgetBytes, c.withinBudget);
+    const std::vector<std::uint8_t> block = songc::writeBlock(c.song);
+    Synth synth;
+    const SongLoad loaded = loadSong(synth, block.data(), block.size());
+    EXPECT_EQ(loaded.song != nullptr, c.withinBudget) << loaded.error;
+    try {
+      songc::parseSource(songc::printSource(c.song));
+      EXPECT_TRUE(c.withinBudget) << "the compiler accepts it";
+    } catch (const songc::SongError& e) {
+      EXPECT_FALSE(c.withinBudget) << e.what();
+      EXPECT_NE(std::string(e.what()).find("more than the 512 MiB a song may use"), std::string::npos) << e.what();
+    }
+    if (!c.withinBudget) {
+      EXPECT_EQ(loaded.error, "the song's voices would take more than the 512 MiB a song may use");
+    }
+  }
+}
+
+#ifdef __GLIBC__
+// The estimate is an upper bound of what loading really takes, measured
+// as the heap's growth (the voices' objects with their heap blocks).
+TEST(SongVoiceBudget, TheEstimateBoundsTheMemoryLoadingTakes) {
+  const struct {
+    const char* name;
+    songc::SongModel song;
+  } cases[] = {
+      {"voices of 32 oscillators and 8 filters", crowdedSong(1, 32, 64, 32, 8)},
+      {"voices of 255 modulators", crowdedSong(1, 32, 64, 1, 0, 254)},
+      {"plain voices", crowdedSong(4, 64, 64, 1, 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> block = songc::writeBlock(c.song);
+    auto synth = std::make_unique<Synth>();
+    const std::size_t before = mallinfo2().uordblks;
+    const SongLoad loaded = loadSong(*synth, block.data(), block.size());
+    ASSERT_TRUE(loaded.song) << loaded.error;
+    const std::size_t after = mallinfo2().uordblks;
+    if (after == before) GTEST_SKIP() << "this allocator does not report its use";
+    EXPECT_LE(after - before, estimate(c.song));
+    EXPECT_GE(after - before, estimate(c.song) / 2) << "the estimate is far above the real use";
+  }
+}
+#endif
+
+// A float that is not a number is refused by the loader in the words of
+// the compiler's block reader.
+TEST(SongLoaderFloats, AFloatThatIsNotANumberIsRefusedAsTheDecompilerRefusesIt) {
+  songc::SongModel song;
+  song.mixer[15].volume = 0.5f;
+  const std::vector<std::uint8_t> block = songc::writeBlock(song);
+  songc::BlockSections sections;
+  songc::readBlock(block.data(), block.size(), &sections);
+  const std::size_t volume15 = sections.synthBytes - 4 - 3 - 20;
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(bad);
+    std::vector<std::uint8_t> mutant = block;
+    const auto bits = std::bit_cast<std::uint32_t>(bad);
+    for (int i = 0; i < 4; ++i) mutant[volume15 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    Synth synth;
+    const SongLoad loaded = loadSong(synth, mutant.data(), mutant.size());
+    EXPECT_FALSE(loaded.song);
+    try {
+      songc::readBlock(mutant.data(), mutant.size());
+      ADD_FAILURE() << "the decompiler reads it";
+    } catch (const songc::SongError& e) {
+      EXPECT_EQ(loaded.error, e.what());
+    }
   }
 }
 

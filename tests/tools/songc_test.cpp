@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "run_tool.h"
 #include "song_block.h"
 #include "song_text.h"
 
@@ -135,10 +136,21 @@ TEST(SongCompiler, FragmentsBecomeTheirBytes) {
 
 struct FaultCase {
   const char* name;
-  const char* source;
+  std::string source;
   int line;
-  const char* message;
+  std::string message;
 };
+
+// Instruments of 255 layers of 255 one-oscillator voices; 16 of them take
+// the voices past their memory budget.
+std::string crowdedSource(int instruments) {
+  std::string text;
+  for (int i = 0; i < instruments; ++i) {
+    text += "instrument " + std::to_string(i) + "\n";
+    for (int l = 0; l < 255; ++l) text += "  layer voices=255\n    osc\n";
+  }
+  return text;
+}
 
 const FaultCase kFaults[] = {
     {"unknown field", "instrument 0\n  layer\n    osc wave=tri cutof=3\n", 3, "unknown field 'cutof' for osc"},
@@ -176,6 +188,21 @@ const FaultCase kFaults[] = {
     {"huge chorus feedback", "bus 1 slot 0 chorus feedback=1e10\n", 1, "chorus feedback 1e10 is outside -0.99..0.99"},
     {"slot amount past 16", "instrument 0\n  layer\n    osc pitch1=1:17\n", 3, "osc pitch1 amount 17 is outside -16..16"},
     {"delay longer than the ring", "bus 0 slot 1 delay ldelay=129 ldist=0\n", 1, "delay ldelay '129' is not a whole number 0..128"},
+    // Hex cells are two digits: a sign is no digit.
+    {"signed velocity", "pattern 1\n  00 C-4 -1 .. ..\n", 2, "velocity '-1' is not two hex digits or .."},
+    {"signed command", "pattern 1\n  00 C-4 80 -f ..\n", 2, "command '-f' is not two hex digits or .."},
+    {"signed zero value", "pattern 1\n  00 C-4 80 .. -0\n", 2, "value '-0' is not two hex digits or .."},
+    {"plus value", "pattern 1\n  00 C-4 80 .. +1\n", 2, "value '+1' is not two hex digits or .."},
+    // No line of the format has a hundred words: refused before they take memory.
+    {"a line of many words", "\nsong" + std::string(2000, ' ') + [] {
+       std::string words;
+       for (int i = 0; i < 150; ++i) words += " x";
+       return words;
+     }(), 2, "more than 100 words on one line"},
+    {"voices past the memory budget", crowdedSource(16), 5622,
+     "the voices would take 703 MiB, more than the 512 MiB a song may use (instrument 11 passes it)"},
+    {"voices within the budget but a fault after them", crowdedSource(11) + "song tempo=0\n", 5622,
+     "song tempo '0' is not a whole number 1..255"},
 };
 
 TEST(SongCompiler, FaultsNameTheirLine) {
@@ -189,6 +216,14 @@ TEST(SongCompiler, FaultsNameTheirLine) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+}
+
+// A byte order mark, which some editors write at the start of a file, is
+// no part of the song.
+TEST(SongCompiler, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string source = "# tune\nsong tempo=99\npattern 1 rows=2\n  01 C-4 80 .. ..\n";
+  EXPECT_EQ(compile("\xEF\xBB\xBF" + source), compile(source));
+  EXPECT_THROW(compile("song tempo=99\n\xEF\xBB\xBF# tune\n"), songc::SongError);  // only at the start
 }
 
 // A bad token is shown cut to 60 characters, with its non-printing bytes
@@ -248,6 +283,30 @@ TEST(SongDecompiler, RoundTripsTheShippedSongAndOddValues) {
       "pattern 254 rows=64\n  63 001 01 02 03 | | === .. ff 10 | A#9 .. .. ..\n");
 }
 
+// A block the loader refuses, the decompiler refuses with the same reason.
+TEST(SongDecompiler, RefusesAFloatThatIsNotANumberAsTheLoaderDoes) {
+  Bytes block = compile("mixer 15 volume=0.5\n");
+  songc::BlockSections s;
+  songc::readBlock(block.data(), block.size(), &s);
+  const std::size_t volume15 = s.synthBytes - 4 - 3 - 20;
+  const struct {
+    std::uint32_t bits;
+    const char* what;
+  } cases[] = {{0x7fc00000u, "nan"}, {0x7f800000u, "inf"}, {0xff800000u, "-inf"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bad = block;
+    for (int i = 0; i < 4; ++i) bad[volume15 + i] = static_cast<std::uint8_t>(c.bits >> (8 * i));
+    try {
+      songc::readBlock(bad.data(), bad.size());
+      ADD_FAILURE() << "accepted";
+    } catch (const songc::SongError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "the float at byte " + std::to_string(volume15) + " is " + c.what + ", not a number");
+    }
+  }
+}
+
 TEST(SongDecompiler, RejectsBlocksItCannotReadCompletely) {
   Bytes block = compile(shippedSource());
   songc::BlockSections s;
@@ -279,6 +338,50 @@ TEST(SongCompilerTool, FaultFailsWithFileAndLine) {
   EXPECT_FALSE(std::ifstream(dir + "/faulty.bin").good());
   std::remove(source.c_str());
   std::remove(errors.c_str());
+}
+
+// Every wrong command line names its fault (then the usage) with status 2,
+// and writes nothing: above all not over its own input.
+TEST(SongCompilerTool, WrongCommandLinesSayWhatIsWrong) {
+  ScratchFolder folder;
+  const std::string song = (folder.path / "song.song").string(), block = (folder.path / "song.bin").string();
+  const std::string out = (folder.path / "out.bin").string();
+  const std::string text = "song tempo=99\n";
+  std::ofstream(song) << text;
+  const Bytes bytes = compile(text);
+  std::ofstream(block, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "no command given"},
+      {{"build", song}, "unknown command 'build' (compile or decompile)"},
+      {{"compile"}, "no source given"},
+      {{"compile", song, block}, "one source only: '" + song + "' and '" + block + "'"},
+      {{"compile", song, "--blok", out}, "unknown option --blok"},
+      {{"compile", song, "--block"}, "--block needs a value"},
+      {{"compile", song, "--block", ""}, "--block needs a value, not an empty one"},
+      {{"compile", song, "--cpp", ""}, "--cpp needs a value, not an empty one"},
+      {{"compile", song, "--block", out, "--block", out + "2"}, "--block given twice"},
+      {{"compile", song, "--summary", "--summary"}, "--summary given twice"},
+      {{"compile", song, "--block", song}, "--block " + song + " is the input itself"},
+      {{"compile", song, "--cpp", song}, "--cpp " + song + " is the input itself"},
+      {{"compile", song, "--block", out, "--cpp", out}, "--block and --cpp name the same file"},
+      {{"decompile"}, "no block given"},
+      {{"decompile", block, "-o", block}, "-o " + block + " is the input itself"},
+      {{"decompile", block, "-o", out, "-o", out}, "-o given twice"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "'" + a + "' ";
+    SCOPED_TRACE(shown);
+    const ToolRun run = runTool(ORMEL_SONGC_PATH, c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors.rfind("ormel-songc: " + c.message, 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find("\nusage: ormel-songc compile"), std::string::npos) << run.errors;
+  }
+  EXPECT_EQ(folderNames(folder.path), (std::vector<std::string>{"song.bin", "song.song"}));
+  EXPECT_EQ(readText(song), text);
 }
 #endif
 

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "run_tool.h"
+#include "song_block.h"
+#include "song_text.h"
 
 namespace fs = std::filesystem;
 
@@ -63,35 +65,47 @@ TEST(SongWav, AnEditedCopyOfTheSourceIsHeardWithItsChanges) {
   EXPECT_EQ(contents(wav).size(), kWavHeader + kTicks * 826 * kFrameBytes);
 }
 
-// The synth only reports a synth section without its closing magic, in a
-// message box where the show has a window; this program has none and must
-// not wait for one: the box's text goes to standard error and the song plays.
-TEST(SongWav, TheMusicsMessageBoxesBecomeLinesOnStandardError) {
-  ScratchFolder folder;
-  const fs::path embedded = folder.path / "embedded.wav", block = folder.path / "song.bin";
-  ASSERT_EQ(songwav(embedded, "--block", block.string()).status, 0);
-  std::string bytes = contents(block);
-  const std::size_t closing = bytes.find("-SNT");
-  ASSERT_NE(closing, std::string::npos);
-  bytes[closing + 3] = 'X';
-  const fs::path unclosed = folder.path / "unclosed.bin", wav = folder.path / "unclosed.wav";
-  std::ofstream(unclosed, std::ios::binary) << bytes;
-  const ToolRun run = songwav(wav, "--song", unclosed.string());
-  ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_NE(run.errors.find("FUCK: FUCK"), std::string::npos) << run.errors;
-  EXPECT_TRUE(contents(wav) == contents(embedded));
+std::string asText(const std::vector<std::uint8_t>& block) { return std::string(block.begin(), block.end()); }
+
+// A one-note song on one sine voice; `patch` changes its model before it
+// becomes a block, past what the compiler lets through.
+template <typename Patch>
+std::string oneNoteBlock(Patch patch) {
+  songc::SongModel song = songc::parseSource(
+      "instrument 0\n  layer voices=1\n    osc wave=sine\n"
+      "track 0 length=2\n  00 1 0\npattern 1 rows=4\n  00 C-4 80 .. ..\n");
+  patch(song);
+  return asText(songc::writeBlock(song));
 }
 
+// What ormel-songwav refuses to render, each with its message and status
+// 1, and no WAV: a source the compiler refuses, a block that decompile
+// would refuse too (cut short, bytes after it, its end marker changed, a
+// float that is not a number), and a render whose sound stops being a
+// number, named by its first tick and channel.
 TEST(SongWav, AMalformedSongGivesItsMessageAndOne) {
   ScratchFolder folder;
+  const std::string block = oneNoteBlock([](songc::SongModel&) {});
+  const std::size_t endMarker = block.find("-SNT");
+  ASSERT_NE(endMarker, std::string::npos);
+  std::string badMarker = block, nanFloat = block;
+  badMarker[endMarker + 3] = '!';
+  // Mixer volume of instrument 15, the last float before the buses.
+  const std::size_t volume15 = endMarker - 3 - 20;
+  for (int i = 0; i < 4; ++i) nanFloat[volume15 + i] = "\x00\x00\xc0\x7f"[i];
   const struct {
     const char* file;
     std::string bytes;
     std::string message;
   } cases[] = {
       {"fault.song", "song tempo=125\n\npattern 1 rows=80\n", "fault.song:3: pattern longer than 64 rows"},
-      {"short.bin", "+SNT\x01\x02", "short.bin cannot be read: "},
       {"noise.bin", std::string("\0\x01\xfe", 3), "noise.bin:1: unknown line '\\x00\\x01\\xfe'"},
+      {"short.bin", "+SNT\x01\x02", "short.bin: block ends at byte 6 inside a record"},
+      {"longer.bin", block + '\0', "longer.bin: 1 bytes left after the pattern section"},
+      {"marker.bin", badMarker, "marker.bin: synth section does not end with -SNT"},
+      {"nan.bin", nanFloat, "nan.bin: the float at byte " + std::to_string(volume15) + " is nan, not a number"},
+      {"wild.bin", oneNoteBlock([](songc::SongModel& s) { s.instruments[0].layers[0].voice.oscillators[0].shape = -6.8e37f; }),
+       "ormel-songwav: the song's sound stops being a number at tick 0, left channel, sample 339; nothing was kept"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -100,8 +114,55 @@ TEST(SongWav, AMalformedSongGivesItsMessageAndOne) {
     const ToolRun run = songwav(folder.path / "out.wav", "--song", song.string());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("FUCK"), std::string::npos) << "the loader's box was reached: " << run.errors;
     EXPECT_FALSE(fs::exists(folder.path / "out.wav"));
   }
+}
+
+// Command lines that are refused before anything is rendered, each with
+// its reason and status 2; no file is written, the song given stays.
+TEST(SongWav, WrongCommandLinesAreRefusedWithTheirReason) {
+  ScratchFolder folder;
+  const std::string song = (folder.path / "song.bin").string(), out = (folder.path / "out.wav").string();
+  const std::string block = oneNoteBlock([](songc::SongModel&) {});
+  std::ofstream(song, std::ios::binary) << block;
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "no output file"},
+      {{out, out + "2"}, "only one output file"},
+      {{out, "--speed", "2"}, "unknown option --speed"},
+      {{out, "--ticks"}, "--ticks needs a value"},
+      {{out, "--block", ""}, "--block needs a value, not an empty one"},
+      {{out, "--ticks", "5", "--ticks", "6"}, "--ticks given twice"},
+      {{out, "--song", song, "--song", song}, "--song given twice"},
+      {{out, "--ticks", " 5"}, "--ticks needs a whole number from 0 to 10000000, not ' 5'"},
+      {{out, "--ticks", "+5"}, "--ticks needs a whole number"},
+      {{out, "--ticks", "0x10"}, "--ticks needs a whole number"},
+      {{out, "--ticks", "10000001"}, "--ticks needs a whole number"},
+      {{song, "--song", song}, song + " is the song itself"},
+      {{out, "--song", song, "--block", song}, "--block " + song + " is the song itself"},
+      {{out, "--block", out}, "--block " + out + " is the WAV's own name"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += "'" + a + "' ";
+    SCOPED_TRACE(shown);
+    const ToolRun run = runTool(ORMEL_SONGWAV_PATH, c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.errors.find("ormel-songwav: " + c.message), std::string::npos) << run.errors;
+  }
+  EXPECT_EQ(folderNames(folder.path), std::vector<std::string>{"song.bin"});
+  EXPECT_TRUE(contents(song) == block);
+}
+
+// A name that starts with a dash is an output after "--".
+TEST(SongWav, AnOutputNamedLikeAnOptionFollowsTheEndOfOptions) {
+  ScratchFolder folder;
+  const ToolRun run = runTool(ORMEL_SONGWAV_PATH, {"--ticks", "2", "--", (folder.path / "-take.wav").string()});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(folderNames(folder.path), std::vector<std::string>{"-take.wav"});
 }
 
 }  // namespace

@@ -14,16 +14,21 @@
 #include "progress_display.h"
 #include "shell/frame_grab.h"
 
-std::atomic<bool> gCaptureInterrupted{false};
+std::atomic<int> gCaptureInterrupted{0};
 
 namespace {
 
 constexpr int kFailure = 1;
-constexpr int kInterrupted = 130;
+constexpr int kBadRequest = 2;
 constexpr int kLastOrderStep = 32;
 // Frames held for the encoder while it catches up with a burst of cheap
 // frames (0.9 MB each at 640 x 480).
 constexpr int kVideoSlots = 8;
+
+// ffmpeg reads a name with a colon as a protocol ("take1:final.mp4") and
+// one with a leading dash as an option; as a file: URL every name is a
+// file, whatever it holds.
+std::string fileUrl(const std::string& path) { return "file:" + path; }
 
 // H.264 at a near-transparent quality, at the preset that keeps up with
 // the show (a slower one gives no smaller files of these pictures); VP9 in constant-quality mode at a
@@ -38,7 +43,8 @@ std::vector<std::string> videoEncodeArgs(const CaptureOptions& o, const std::str
   else
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
                              "-row-mt", "1"});
-  args.insert(args.end(), {"-pix_fmt", "yuv420p", "-fflags", "+bitexact", "-flags:v", "+bitexact", "-f", "nut", out});
+  args.insert(args.end(),
+              {"-pix_fmt", "yuv420p", "-fflags", "+bitexact", "-flags:v", "+bitexact", "-f", "nut", fileUrl(out)});
   return args;
 }
 
@@ -52,7 +58,7 @@ std::vector<std::string> soundEncodeArgs(const CaptureOptions& o, const std::str
     args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-f", "mp4"});
   else
     args.insert(args.end(), {"-c:a", "libopus", "-b:a", "160k", "-f", "nut"});
-  args.insert(args.end(), {"-map_metadata", "-1", "-fflags", "+bitexact", "-flags:a", "+bitexact", out});
+  args.insert(args.end(), {"-map_metadata", "-1", "-fflags", "+bitexact", "-flags:a", "+bitexact", fileUrl(out)});
   return args;
 }
 
@@ -60,13 +66,13 @@ std::vector<std::string> soundEncodeArgs(const CaptureOptions& o, const std::str
 // would differ from one run to the next.
 std::vector<std::string> muxArgs(const CaptureOptions& o, const std::string& video, const std::string& sound,
                                  const std::string& out) {
-  std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", video, "-i", sound,
-                                   "-map", "0:v:0", "-map", "1:a:0", "-c", "copy"};
+  std::vector<std::string> args = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", fileUrl(video),
+                                   "-i", fileUrl(sound), "-map", "0:v:0", "-map", "1:a:0", "-c", "copy"};
   if (o.format == CaptureFormat::Mp4)
     args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
   else
     args.insert(args.end(), {"-f", "webm"});
-  args.insert(args.end(), {"-map_metadata", "-1", "-fflags", "+bitexact", out});
+  args.insert(args.end(), {"-map_metadata", "-1", "-fflags", "+bitexact", fileUrl(out)});
   return args;
 }
 
@@ -143,6 +149,21 @@ int runCapture(const CaptureOptions& asked) {
                          soundError = "ffmpeg stopped taking the sound";
                      });
   if (!music.songLoaded()) return fail("the embedded song cannot be played");
+  // A span or a chosen frame the show never reaches is refused now, not
+  // after the whole show has run. The show's frame count is bounded from
+  // above: it ends with the frame at whose end step 32 is heard.
+  const double showSeconds = music.secondsToOrderStep(kLastOrderStep);
+  const long showFrames = static_cast<long>(showSeconds * fps) + 2;
+  const auto pastTheEnd = [&](const char* option, double seconds) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s %g is past the end of the show, which ends at %.1f s", option, seconds,
+                  showSeconds);
+    fail(text);
+    return kBadRequest;
+  };
+  if (!chosenFrames && first >= showFrames) return pastTheEnd("--from", options.from);
+  for (double t : options.frameTimes)
+    if (frameShownAt(t, fps) >= showFrames) return pastTheEnd("--frames", t);
   // The show stops after the last frame kept.
   const double lastSecond = chosenFrames ? static_cast<double>(chosen.back() + 1) / fps
                             : end >= 0   ? static_cast<double>(end) / fps
@@ -199,7 +220,7 @@ int runCapture(const CaptureOptions& asked) {
     }
     if (ok) ++written;
     bar.frameDone();
-    return ok && soundError.empty() && !gCaptureInterrupted && (end < 0 || frame.frame + 1 < end);
+    return ok && soundError.empty() && gCaptureInterrupted == 0 && (end < 0 || frame.frame + 1 < end);
   };
   int status = 0;
   grabFrames(request, &status);
@@ -208,24 +229,30 @@ int runCapture(const CaptureOptions& asked) {
   bar.finish();
 
   if (status != 0) return fail("the hidden GL window could not be opened (no GL context on this display or offscreen)");
-  if (gCaptureInterrupted) {
+  // An interruption, whenever it came, wins over what it made fail (an
+  // encoder ended half-way) and keeps nothing.
+  const auto failOrInterrupted = [](const std::string& message) {
+    const int interrupted = gCaptureInterrupted;
+    if (!interrupted) return fail(message);
     fail("interrupted; nothing was kept");
-    return kInterrupted;
-  }
-  if (!frameError.empty()) return fail(frameError);
-  if (!soundError.empty()) return fail(soundError);
+    return interrupted;
+  };
+  if (gCaptureInterrupted) return failOrInterrupted("");
+  if (!frameError.empty()) return failOrInterrupted(frameError);
+  if (!soundError.empty()) return failOrInterrupted(soundError);
   if (written == 0) return fail("the show ended before the first frame to keep");
   if (withSound && !video && !wav.close(&why)) return fail(why);
 
   if (video) {
-    if (!soundEncoder.finish(&why) || !encoder.finish(&why)) return fail(why);
+    if (!soundEncoder.finish(&why) || !encoder.finish(&why)) return failOrInterrupted(why);
     if (!platform::runProgram(ffmpeg, muxArgs(options, output.videoPart(), output.soundPart(), output.resultPart()), &why))
-      return fail(why);
+      return failOrInterrupted(why);
   } else {
     std::FILE* list = std::fopen((output.workDirectory() + "/" + CaptureOutput::kFrameListName).c_str(), "wb");
     const bool listed = list && std::fwrite(frameList.data(), 1, frameList.size(), list) == frameList.size();
     if (!list || std::fclose(list) != 0 || !listed) return fail("the frame list could not be written");
   }
+  if (gCaptureInterrupted) return failOrInterrupted("");
   if (!output.commit(&why)) return fail(why);
 
   std::string what = (chosenFrames ? std::to_string(written) + " chosen frames"

@@ -14,8 +14,10 @@
 
 #include "capture_options.h"
 
-// Set by a signal handler: the capture ends after the current frame and
-// removes what it wrote.
-extern std::atomic<bool> gCaptureInterrupted;
+// The exit status of an interruption (platform::onInterrupt), 0 while
+// there is none: the capture ends after the current frame, removes what it
+// wrote and ends with that status. The interruption ends the encoders too,
+// so a capture waiting on a stalled one goes on at once.
+extern std::atomic<int> gCaptureInterrupted;
 
 int runCapture(const CaptureOptions& options);

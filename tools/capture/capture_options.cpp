@@ -1,8 +1,10 @@
 #include "capture_options.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+
+#include "command_line.h"
 
 namespace {
 
@@ -17,20 +19,24 @@ bool endsWith(const std::string& s, const char* suffix) {
   return s.size() > n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
+// Plain decimal numbers only: no sign, no spaces, no hex or exponent, as a
+// user writes a count or a time (strtod alone would take " 5", "0x10" and
+// "1e3").
 bool parseInt(const std::string& text, int lo, int hi, int* value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || v < lo || v > hi) return false;
-  *value = static_cast<int>(v);
+  int v = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, failure] = std::from_chars(text.data(), end, v);
+  if (text.empty() || text[0] == '-' || failure != std::errc() || stop != end || v < lo || v > hi) return false;
+  *value = v;
   return true;
 }
 
 bool parseSeconds(const std::string& text, double* value) {
-  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(v) || v < 0.0 || v > kMaxSeconds) return false;
+  double v = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [stop, failure] = std::from_chars(text.data(), end, v, std::chars_format::fixed);
+  if (text.empty() || text[0] == '-' || failure != std::errc() || stop != end || !std::isfinite(v) || v > kMaxSeconds)
+    return false;
   *value = v;
   return true;
 }
@@ -95,63 +101,49 @@ const char* captureUsage() {
          "  --keys K:A-B,...    hold number key K (1 to 7) from A to B seconds\n"
          "  --ffmpeg PROGRAM    the ffmpeg to run (default: ffmpeg on the PATH)\n"
          "  --quiet             no progress on the terminal\n"
-         "  --help              this text\n";
+         "  --help              this text\n"
+         "  --                  the next argument is OUT, even if it starts with '-'\n"
+         "Each option is given at most once; times are plain decimal seconds.\n";
 }
 
 bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options, std::string* error) {
   *options = CaptureOptions{};
-  bool haveFrom = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      options->help = true;
-      return true;
-    }
-    if (arg == "--quiet") {
-      options->quiet = true;
-      continue;
-    }
-    if (arg.size() > 1 && arg[0] == '-') {
-      const bool takesValue = arg == "--fps" || arg == "--size" || arg == "--from" || arg == "--to" ||
-                              arg == "--frames" || arg == "--keys" || arg == "--ffmpeg";
-      if (!takesValue) return fail(error, "unknown option " + arg);
-      if (i + 1 >= argc) return fail(error, arg + " needs a value");
-      const std::string value = argv[++i];
-      if (arg == "--fps") {
-        if (!parseInt(value, 1, kMaxFramesPerSecond, &options->framesPerSecond))
-          return fail(error, "--fps needs a whole number from 1 to 240, not '" + value + "'");
-      } else if (arg == "--size") {
-        if (!parseSize(value, &options->width, &options->height))
-          return fail(error, "--size needs WIDTHxHEIGHT, each 1 to 8192, not '" + value + "'");
-      } else if (arg == "--from") {
-        if (!parseSeconds(value, &options->from)) return fail(error, "--from needs seconds, not '" + value + "'");
-        haveFrom = true;
-      } else if (arg == "--to") {
-        if (!parseSeconds(value, &options->to)) return fail(error, "--to needs seconds, not '" + value + "'");
-      } else if (arg == "--frames") {
-        for (const std::string& t : splitList(value, ',')) {
-          double seconds = 0.0;
-          if (!parseSeconds(t, &seconds)) return fail(error, "--frames needs times in seconds, not '" + t + "'");
-          options->frameTimes.push_back(seconds);
-        }
-      } else if (arg == "--keys") {
-        for (const std::string& k : splitList(value, ',')) {
-          HeldKey key{};
-          if (!parseHeldKey(k, &key))
-            return fail(error, "--keys needs KEY:FROM-TO with KEY 1 to 7 and FROM before TO, not '" + k + "'");
-          options->keys.push_back(key);
-        }
-      } else {
-        if (value.empty()) return fail(error, "--ffmpeg needs a program");
-        options->ffmpeg = value;
-      }
-      continue;
-    }
-    if (!options->out.empty()) return fail(error, "one output only: '" + options->out + "' and '" + arg + "'");
-    options->out = arg;
+  const CommandLine line(argc - 1, argv + 1, {"--fps", "--size", "--from", "--to", "--frames", "--keys", "--ffmpeg"},
+                         {"--quiet", "--help", "-h"});
+  if (line.has("--help") || line.has("-h")) {
+    options->help = true;
+    return true;
   }
+  if (!line.ok()) return fail(error, line.error());
+  options->quiet = line.has("--quiet");
+  if (const auto value = line.value("--fps"); value && !parseInt(*value, 1, kMaxFramesPerSecond, &options->framesPerSecond))
+    return fail(error, "--fps needs a whole number from 1 to 240, not '" + *value + "'");
+  if (const auto value = line.value("--size"); value && !parseSize(*value, &options->width, &options->height))
+    return fail(error, "--size needs WIDTHxHEIGHT, each 1 to 8192, not '" + *value + "'");
+  if (const auto value = line.value("--from"); value && !parseSeconds(*value, &options->from))
+    return fail(error, "--from needs seconds, not '" + *value + "'");
+  if (const auto value = line.value("--to"); value && !parseSeconds(*value, &options->to))
+    return fail(error, "--to needs seconds, not '" + *value + "'");
+  if (const auto value = line.value("--frames")) {
+    for (const std::string& t : splitList(*value, ',')) {
+      double seconds = 0.0;
+      if (!parseSeconds(t, &seconds)) return fail(error, "--frames needs times in seconds, not '" + t + "'");
+      options->frameTimes.push_back(seconds);
+    }
+  }
+  if (const auto value = line.value("--keys")) {
+    for (const std::string& k : splitList(*value, ',')) {
+      HeldKey key{};
+      if (!parseHeldKey(k, &key))
+        return fail(error, "--keys needs KEY:FROM-TO with KEY 1 to 7 and FROM before TO, not '" + k + "'");
+      options->keys.push_back(key);
+    }
+  }
+  options->ffmpeg = line.value("--ffmpeg").value_or("");
+  if (line.plain().size() > 1) return fail(error, "one output only: '" + line.plain()[0] + "' and '" + line.plain()[1] + "'");
+  if (line.plain().empty() || line.plain()[0].empty()) return fail(error, "no output given");
+  options->out = line.plain()[0];
 
-  if (options->out.empty()) return fail(error, "no output given");
   if (endsWith(options->out, ".mp4"))
     options->format = CaptureFormat::Mp4;
   else if (endsWith(options->out, ".webm"))
@@ -159,7 +151,7 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
   if (!options->frameTimes.empty()) {
     if (options->format != CaptureFormat::Png)
       return fail(error, "--frames writes PNG files: give a directory, not '" + options->out + "'");
-    if (haveFrom || options->to >= 0.0) return fail(error, "--frames cannot be combined with --from or --to");
+    if (line.has("--from") || line.has("--to")) return fail(error, "--frames cannot be combined with --from or --to");
   }
   if (options->to >= 0.0 &&
       firstFrameAtOrAfter(options->to, options->framesPerSecond) <=

@@ -3,13 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "platform/api/process.h"
+#include "stale_work_names.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kWorkMarker = ".capture-";
 
 // Names only a capture writes into its directory.
 bool isCaptureFileName(const std::string& name) {
@@ -66,7 +70,8 @@ bool CaptureOutput::prepare(const std::string& out, CaptureFormat format, std::s
     return false;
   }
 
-  work_ = out_ + ".capture-" + std::to_string(platform::currentProcessId());
+  removeStaleWorkNames(out_, kWorkMarker);
+  work_ = out_ + std::string(kWorkMarker) + std::to_string(platform::currentProcessId());
   if (format == CaptureFormat::Png) {
     if (!fs::create_directory(work_, ec)) {
       *error = ec ? why(work_, ec) : work_ + " exists";

@@ -10,7 +10,8 @@
 // only when complete; whatever is left at destruction (a failure, an
 // interruption) is removed, so the final name never holds half a capture.
 // A PNG directory replaces an earlier one only if that holds nothing but
-// a capture's files.
+// a capture's files. The working names are OUT.capture-PID and names
+// made from it; those that dead captures of OUT left are removed first.
 #pragma once
 
 #include <string>

@@ -7,9 +7,6 @@
 
 namespace {
 
-// The RIFF sizes are 32-bit: about 6.7 hours of sound.
-constexpr std::uint64_t kMaxDataBytes = 0xFFFFFFFFu - 36u;
-
 std::string reason(const std::string& path) { return path + ": " + std::strerror(errno); }
 
 }  // namespace
@@ -34,7 +31,7 @@ bool WavFile::open(const std::string& path, std::string* error) {
 
 void WavFile::append(const std::uint8_t* bytes, std::size_t size) {
   if (!file_ || failed_) return;
-  if (dataBytes_ + size > kMaxDataBytes || std::fwrite(bytes, 1, size, file_) != size) failed_ = true;
+  if (dataBytes_ + size > kWavMaxDataBytes || std::fwrite(bytes, 1, size, file_) != size) failed_ = true;
   dataBytes_ += size;
 }
 

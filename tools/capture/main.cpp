@@ -7,12 +7,13 @@
 #include "capture_options.h"
 #include "music/music_messages.h"
 #include "platform/api/process.h"
+#include "tool_main.h"
 
 namespace {
 
 constexpr int kUsageError = 2;
 
-void onInterrupt() { gCaptureInterrupted = true; }
+void onInterrupt(int exitStatus) { gCaptureInterrupted = exitStatus; }
 
 // The music's failure boxes would wait for a viewer who is not there.
 void musicMessageToTerminal(const char* text, const char* caption) {
@@ -22,17 +23,19 @@ void musicMessageToTerminal(const char* text, const char* caption) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CaptureOptions options;
-  std::string error;
-  if (!parseCaptureOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "ormel-capture: %s\n%s", error.c_str(), captureUsage());
-    return kUsageError;
-  }
-  if (options.help) {
-    std::fputs(captureUsage(), stdout);
-    return 0;
-  }
   platform::onInterrupt(onInterrupt);
-  setMusicMessageSink(musicMessageToTerminal);
-  return runCapture(options);
+  return toolMain("ormel-capture", [&] {
+    CaptureOptions options;
+    std::string error;
+    if (!parseCaptureOptions(argc, argv, &options, &error)) {
+      std::fprintf(stderr, "ormel-capture: %s\n%s", error.c_str(), captureUsage());
+      return kUsageError;
+    }
+    if (options.help) {
+      std::fputs(captureUsage(), stdout);
+      return 0;
+    }
+    setMusicMessageSink(musicMessageToTerminal);
+    return runCapture(options);
+  });
 }

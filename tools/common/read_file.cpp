@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 bool readWholeFile(const std::string& path, std::string& out, std::string* error) {
   out.clear();
@@ -11,6 +13,9 @@ bool readWholeFile(const std::string& path, std::string& out, std::string* error
     *error = path + ": " + std::strerror(errno);
     return false;
   }
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size < out.max_size()) out.reserve(static_cast<std::size_t>(size));
   char buffer[1 << 16];
   std::size_t n;
   errno = 0;
@@ -23,4 +28,14 @@ bool readWholeFile(const std::string& path, std::string& out, std::string* error
     return false;
   }
   return true;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec) && !ec;
+  const fs::path left = fs::weakly_canonical(a, ec);
+  if (ec) return false;
+  const fs::path right = fs::weakly_canonical(b, ec);
+  return !ec && left == right;
 }

@@ -3,11 +3,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "platform/api/process.h"
+#include "stale_work_names.h"
 
 namespace {
+
+constexpr std::string_view kWorkMarker = ".part-";
 
 std::string reason(const std::string& path, int error) { return path + ": " + std::strerror(error); }
 
@@ -18,7 +22,8 @@ ReplacingFile::~ReplacingFile() { discard(); }
 bool ReplacingFile::open(const std::string& path, std::string* error) {
   discard();
   path_ = path;
-  work_ = path + ".part-" + std::to_string(platform::currentProcessId());
+  removeStaleWorkNames(path, kWorkMarker);
+  work_ = path + std::string(kWorkMarker) + std::to_string(platform::currentProcessId());
   file_ = std::fopen(work_.c_str(), "wb");
   if (!file_) {
     *error = reason(path, errno);

@@ -12,7 +12,8 @@
 // syncs and closes it, checking each step, and renames it over the target
 // only when all of them succeeded. A failure, or destruction before commit,
 // removes the working file, so the final name holds either what it held
-// before or the whole new file, never a part of it.
+// before or the whole new file, never a part of it. Working files of the
+// same target that dead runs left are removed first (stale_work_names.h).
 #pragma once
 
 #include <cstddef>

@@ -20,8 +20,8 @@ void writeWavHeader(std::uint8_t* h, std::uint32_t dataBytes) {
   putLe16(h + 20, 1);  // PCM
   putLe16(h + 22, kWavChannels);
   putLe32(h + 24, kWavRate);
-  putLe32(h + 28, kWavRate * kWavChannels * kWavBitsPerSample / 8);
-  putLe16(h + 32, kWavChannels * kWavBitsPerSample / 8);
+  putLe32(h + 28, kWavRate * kWavFrameBytes);
+  putLe16(h + 32, kWavFrameBytes);
   putLe16(h + 34, kWavBitsPerSample);
   std::memcpy(h + 36, "data", 4);
   putLe32(h + 40, dataBytes);

@@ -6,7 +6,7 @@
 // Both first run the show's start-up, exactly as the show does, on a
 // hidden window (so they need a display). Exit status 0 on success, 1 when
 // the start-up could not run, 2 for a wrong command line or an output
-// directory that cannot be used.
+// directory that cannot be used (1 too when memory runs out).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "dump_meshes.h"
 #include "dump_status.h"
 #include "dump_textures.h"
+#include "tool_main.h"
 
 namespace {
 
@@ -57,16 +58,18 @@ bool prepareDirectory(const std::string& directory) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
+  return toolMain("ormel-dump", [&] {
+    if (argc != 3) {
+      printUsage();
+      return kExitBadArgument;
+    }
+    for (const Subcommand& command : kSubcommands) {
+      if (std::strcmp(argv[1], command.name) != 0) continue;
+      if (!prepareDirectory(argv[2])) return kExitBadArgument;
+      return command.run(argv[2]);
+    }
+    std::fprintf(stderr, "ormel-dump: unknown command %s\n", argv[1]);
     printUsage();
     return kExitBadArgument;
-  }
-  for (const Subcommand& command : kSubcommands) {
-    if (std::strcmp(argv[1], command.name) != 0) continue;
-    if (!prepareDirectory(argv[2])) return kExitBadArgument;
-    return command.run(argv[2]);
-  }
-  std::fprintf(stderr, "ormel-dump: unknown command %s\n", argv[1]);
-  printUsage();
-  return kExitBadArgument;
+  });
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/api/outline_font.h"
+#include "tool_main.h"
 
 namespace {
 
@@ -58,19 +59,21 @@ bool write(const char* path, const platform::OutlineFace& face,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: ormel-fontbake FAMILY OUT.cpp\n");
-    return 2;
-  }
-  const platform::OutlineFace face = platform::findOutlineFace(argv[1]);
-  std::vector<platform::GlyphTriangles> glyphs;
-  if (face.file.empty() || !platform::tessellateOutlineGlyphs(argv[1], &glyphs)) {
-    std::fprintf(stderr, "ormel-fontbake: no outline face for '%s'\n", argv[1]);
-    return 1;
-  }
-  if (!write(argv[2], face, glyphs)) {
-    std::fprintf(stderr, "ormel-fontbake: cannot write %s\n", argv[2]);
-    return 1;
-  }
-  return 0;
+  return toolMain("ormel-fontbake", [&] {
+    if (argc != 3) {
+      std::fprintf(stderr, "usage: ormel-fontbake FAMILY OUT.cpp\n");
+      return 2;
+    }
+    const platform::OutlineFace face = platform::findOutlineFace(argv[1]);
+    std::vector<platform::GlyphTriangles> glyphs;
+    if (face.file.empty() || !platform::tessellateOutlineGlyphs(argv[1], &glyphs)) {
+      std::fprintf(stderr, "ormel-fontbake: no outline face for '%s'\n", argv[1]);
+      return 1;
+    }
+    if (!write(argv[2], face, glyphs)) {
+      std::fprintf(stderr, "ormel-fontbake: cannot write %s\n", argv[2]);
+      return 1;
+    }
+    return 0;
+  });
 }

@@ -9,18 +9,23 @@
 // compiler stops there. --cpp writes a C++ file that defines
 // embeddedSongData() and embeddedSongSize() of content/embedded_song.h.
 // decompile writes source text that compiles to the same block. Bad
-// arguments or files that cannot be read or written give exit status 2;
-// every output appears under its name only when it is complete.
+// arguments (each named with the reason) or files that cannot be read or
+// written give exit status 2, too little memory status 1; every output
+// appears under its name only when it is complete, and never over the
+// input.
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "command_line.h"
 #include "read_file.h"
 #include "replacing_file.h"
 #include "song_block.h"
 #include "song_text.h"
+#include "tool_main.h"
 
 namespace {
 
@@ -28,10 +33,27 @@ constexpr int kExitFault = 1;
 constexpr int kExitUsage = 2;
 constexpr int kBytesPerLine = 16;
 
-int usage() {
-  std::cerr << "usage: ormel-songc compile SOURCE [--block OUT.bin] [--cpp OUT.cpp] [--summary]\n"
+int usage(const std::string& reason) {
+  std::cerr << "ormel-songc: " << reason << "\n"
+            << "usage: ormel-songc compile SOURCE [--block OUT.bin] [--cpp OUT.cpp] [--summary]\n"
                "       ormel-songc decompile BLOCK [-o OUT.song]\n";
   return kExitUsage;
+}
+
+// The one input of a command; 0 when it is there, else the usage status.
+int oneInput(const CommandLine& line, const char* what, std::string* input) {
+  if (!line.ok()) return usage(line.error());
+  if (line.plain().empty()) return usage(std::string("no ") + what + " given");
+  if (line.plain().size() > 1)
+    return usage(std::string("one ") + what + " only: '" + line.plain()[0] + "' and '" + line.plain()[1] + "'");
+  *input = line.plain()[0];
+  return 0;
+}
+
+// 0 when the output leaves the input alone, else the usage status.
+int apartFromInput(const std::string& option, const std::string& output, const std::string& input) {
+  if (!sameFile(output, input)) return 0;
+  return usage(option + " " + output + " is the input itself; writing it would lose the input");
 }
 
 bool readFile(const std::string& path, std::string& out) {
@@ -71,17 +93,19 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int compile(const std::vector<std::string>& args) {
-  std::string source, blockPath, cppPath;
-  bool summary = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--block" && i + 1 < args.size()) blockPath = args[++i];
-    else if (args[i] == "--cpp" && i + 1 < args.size()) cppPath = args[++i];
-    else if (args[i] == "--summary") summary = true;
-    else if (source.empty() && args[i][0] != '-') source = args[i];
-    else return usage();
+int compile(int argc, const char* const* argv) {
+  const CommandLine line(argc, argv, {"--block", "--cpp"}, {"--summary"});
+  std::string source;
+  if (const int status = oneInput(line, "source", &source)) return status;
+  const std::string blockPath = line.value("--block").value_or("");
+  const std::string cppPath = line.value("--cpp").value_or("");
+  const bool summary = line.has("--summary");
+  for (const auto& [option, output] : {std::pair{"--block", blockPath}, std::pair{"--cpp", cppPath}}) {
+    if (output.empty()) continue;
+    if (const int status = apartFromInput(option, output, source)) return status;
   }
-  if (source.empty()) return usage();
+  if (!blockPath.empty() && !cppPath.empty() && sameFile(blockPath, cppPath))
+    return usage("--block and --cpp name the same file " + blockPath);
   std::string text;
   if (!readFile(source, text)) return kExitUsage;
   std::vector<std::uint8_t> block;
@@ -100,14 +124,14 @@ int compile(const std::vector<std::string>& args) {
   return 0;
 }
 
-int decompile(const std::vector<std::string>& args) {
-  std::string blockPath, outPath;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-o" && i + 1 < args.size()) outPath = args[++i];
-    else if (blockPath.empty() && args[i][0] != '-') blockPath = args[i];
-    else return usage();
+int decompile(int argc, const char* const* argv) {
+  const CommandLine line(argc, argv, {"-o"});
+  std::string blockPath;
+  if (const int status = oneInput(line, "block", &blockPath)) return status;
+  const std::string outPath = line.value("-o").value_or("");
+  if (!outPath.empty()) {
+    if (const int status = apartFromInput("-o", outPath, blockPath)) return status;
   }
-  if (blockPath.empty()) return usage();
   std::string data;
   if (!readFile(blockPath, data)) return kExitUsage;
   std::string text;
@@ -133,10 +157,11 @@ int decompile(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
-  std::string command = argv[1];
-  std::vector<std::string> args(argv + 2, argv + argc);
-  if (command == "compile") return compile(args);
-  if (command == "decompile") return decompile(args);
-  return usage();
+  return toolMain("ormel-songc", [&] {
+    if (argc < 2) return usage("no command given");
+    const std::string command = argv[1];
+    if (command == "compile") return compile(argc - 2, argv + 2);
+    if (command == "decompile") return decompile(argc - 2, argv + 2);
+    return usage("unknown command '" + command + "' (compile or decompile)");
+  });
 }

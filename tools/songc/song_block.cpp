@@ -1,23 +1,16 @@
 #include "song_block.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <string_view>
+
+#include "music/synth_stream.h"  // notANumberReason
 
 namespace songc {
 
 namespace {
 
-// Type codes that stand before a unit's record in the synth section.
-constexpr std::uint8_t kTypeEnvelope = 1;
-constexpr std::uint8_t kTypeLfo = 2;
-constexpr std::uint8_t kTypeController = 3;
-constexpr std::uint8_t kTypeFilter = 5;
-constexpr std::uint8_t kTypeDistortion = 6;
-constexpr std::uint8_t kTypeDelay = 7;
-constexpr std::uint8_t kTypeChorus = 8;
-
-constexpr int kMaxOscillators = 32;
-constexpr int kMaxVoiceEffects = 8;
 constexpr int kNarrowVersion = 258;  // one-byte track lengths and row counts
 
 class Writer {
@@ -27,36 +20,47 @@ class Writer {
   void u32(std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); }
   void f32(float v) { u32(std::bit_cast<std::uint32_t>(v)); }
   void magic(const char* m) { for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(m[i])); }
-  void slot(const ModSlot& s) { u8(s.source); f32(s.amount); }
   std::size_t size() const { return bytes_.size(); }
   std::vector<std::uint8_t>& bytes() { return bytes_; }
+
+  // A record's fields (visitFields), each as the block stores it.
+  void u8(std::string_view, std::uint8_t& f, long = 0, long = 255) { u8(f); }
+  void u16(std::string_view, std::uint16_t& f, long = 0) { u16(f); }
+  void i8(std::string_view, std::int8_t& f) { u8(static_cast<std::uint8_t>(f)); }
+  void real(std::string_view, float& f, FieldRange) { f32(f); }
+  void flag(std::string_view, std::uint8_t& f, FlagBytes = FlagBytes::NonZero) { u8(f); }
+  template <typename Mode>
+  void choice(std::string_view, Mode& f, ModeNames) {
+    u8(static_cast<std::uint8_t>(f));
+  }
+  void slot(std::string_view, ModulationSlot& s) { u8(s.source); f32(s.amount); }
 
  private:
   std::vector<std::uint8_t> bytes_;
 };
 
-void writeEnvelope(Writer& w, const EnvelopeRecord& e) {
-  w.u8(e.attack); w.u8(e.decay); w.u8(e.release);
-  w.f32(e.sustain); w.f32(e.velocityAmount); w.u8(e.hold);
+// A unit's record, field by field (visitFields takes a record it may
+// change, so it gets a copy).
+template <typename Record>
+void writeRecord(Writer& w, Record record) {
+  visitFields(record, w);
+}
+
+// The same preceded by its type code, as the leaf units' records are.
+template <typename Record>
+void writeTypedRecord(Writer& w, UnitType type, const Record& record) {
+  w.u8(static_cast<std::uint8_t>(type));
+  writeRecord(w, record);
 }
 
 void writeModulator(Writer& w, const ModulatorRecord& m) {
   if (const auto* e = std::get_if<EnvelopeRecord>(&m)) {
-    w.u8(kTypeEnvelope);
-    writeEnvelope(w, *e);
+    writeTypedRecord(w, UnitEnvelope, *e);
   } else if (const auto* l = std::get_if<LfoRecord>(&m)) {
-    w.u8(kTypeLfo);
-    w.u8(l->waveform); w.u8(l->reservedFlag); w.f32(l->offset); w.u8(l->fadeIn);
-    w.u8(l->retrigger); w.f32(l->reservedLevel); w.u16(l->period);
+    writeTypedRecord(w, UnitLfo, *l);
   } else {
-    const auto& c = std::get<ControllerRecord>(m);
-    w.u8(kTypeController);
-    w.f32(c.smoothing); w.u8(c.controller);
+    writeTypedRecord(w, UnitControllerModulator, std::get<ControllerRecord>(m));
   }
-}
-
-void writeDistortion(Writer& w, const DistortionRecord& d) {
-  w.f32(d.gain); w.f32(d.level); w.u8(d.mode);
 }
 
 void writeVoice(Writer& w, const VoiceRecord& v) {
@@ -70,21 +74,13 @@ void writeVoice(Writer& w, const VoiceRecord& v) {
   w.u8(static_cast<std::uint8_t>(v.modulators.size()));
   for (const auto& m : v.modulators) writeModulator(w, m);
   w.u8(static_cast<std::uint8_t>(v.oscillators.size()));
-  for (const auto& o : v.oscillators) {
-    w.f32(o.detune); w.f32(o.shape); w.u8(o.ratio); w.u8(static_cast<std::uint8_t>(o.transpose));
-    w.f32(o.glide); w.u8(o.waveform); w.u8(o.sync); w.u8(o.mixMode);
-    w.f32(o.mixAmount); w.f32(o.fmAmount);
-    for (const auto& s : o.mods) w.slot(s);
-  }
+  for (const auto& o : v.oscillators) writeRecord(w, o);
   w.u8(static_cast<std::uint8_t>(v.effects.size()));
   for (const auto& e : v.effects) {
     if (const auto* f = std::get_if<FilterRecord>(&e)) {
-      w.u8(kTypeFilter);
-      w.u8(f->mode); w.f32(f->cutoff); w.f32(f->resonance); w.f32(f->inputGain);
-      for (const auto& s : f->mods) w.slot(s);
+      writeTypedRecord(w, UnitFilter, *f);
     } else {
-      w.u8(kTypeDistortion);
-      writeDistortion(w, std::get<DistortionRecord>(e));
+      writeTypedRecord(w, UnitDistortion, std::get<DistortionRecord>(e));
     }
   }
 }
@@ -98,7 +94,7 @@ void writeInstrument(Writer& w, const InstrumentRecord& in) {
   }
   for (const auto& l : in.layers) writeVoice(w, l.voice);
   w.u8(in.insertEnabled ? 1 : 0);
-  if (in.insertEnabled) writeDistortion(w, in.insert);
+  if (in.insertEnabled) writeRecord(w, in.insert);
 }
 
 void writeBus(Writer& w, const BusRecord& bus) {
@@ -108,14 +104,9 @@ void writeBus(Writer& w, const BusRecord& bus) {
   w.u8(mask);
   for (const auto& slot : bus.slots) {
     if (const auto* d = std::get_if<DelayRecord>(&slot)) {
-      w.u8(kTypeDelay);
-      w.u8(d->leftDelay); w.u8(d->leftDistance); w.f32(d->leftWet); w.f32(d->leftFeedback);
-      w.u8(d->rightDelay); w.u8(d->rightDistance); w.f32(d->rightWet); w.f32(d->rightFeedback);
-      w.f32(d->dry);
+      writeTypedRecord(w, UnitDelay, *d);
     } else if (const auto* c = std::get_if<ChorusRecord>(&slot)) {
-      w.u8(kTypeChorus);
-      w.f32(c->rate); w.f32(c->depth); w.f32(c->spread); w.f32(c->feedback);
-      w.f32(c->wet); w.f32(c->dry); w.u8(c->interpolate);
+      writeTypedRecord(w, UnitChorus, *c);
     }
   }
 }
@@ -174,8 +165,14 @@ class Reader {
   }
   std::uint16_t u16() { std::uint16_t lo = u8(); return static_cast<std::uint16_t>(lo | u8() << 8); }
   std::uint32_t u32() { std::uint32_t lo = u16(); return lo | static_cast<std::uint32_t>(u16()) << 16; }
-  float f32() { return std::bit_cast<float>(u32()); }
-  ModSlot slot() { ModSlot s; s.source = u8(); s.amount = f32(); return s; }
+  // A number that is not one would give a source no compiler takes, and
+  // sound that is not sound: refused, as the loader refuses it.
+  float f32() {
+    const std::size_t at = pos_;
+    const float v = std::bit_cast<float>(u32());
+    if (!std::isfinite(v)) throw SongError(0, notANumberReason(at, v));
+    return v;
+  }
   bool magic(const char* m) {
     need(4);
     bool same = std::memcmp(data_ + pos_, m, 4) == 0;
@@ -183,6 +180,18 @@ class Reader {
     return same;
   }
   std::size_t tell() const { return pos_; }
+
+  // A record's fields (visitFields), each as the block stores it.
+  void u8(std::string_view, std::uint8_t& f, long = 0, long = 255) { f = u8(); }
+  void u16(std::string_view, std::uint16_t& f, long = 0) { f = u16(); }
+  void i8(std::string_view, std::int8_t& f) { f = static_cast<std::int8_t>(u8()); }
+  void real(std::string_view, float& f, FieldRange) { f = f32(); }
+  void flag(std::string_view, std::uint8_t& f, FlagBytes = FlagBytes::NonZero) { f = u8(); }
+  template <typename Mode>
+  void choice(std::string_view, Mode& f, ModeNames) {
+    f = static_cast<Mode>(u8());
+  }
+  void slot(std::string_view, ModulationSlot& s) { s.source = u8(); s.amount = f32(); }
 
  private:
   void need(std::size_t n) {
@@ -193,36 +202,21 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-EnvelopeRecord readEnvelope(Reader& r) {
-  EnvelopeRecord e;
-  e.attack = r.u8(); e.decay = r.u8(); e.release = r.u8();
-  e.sustain = r.f32(); e.velocityAmount = r.f32(); e.hold = r.u8();
-  return e;
+template <typename Record>
+Record readRecord(Reader& r) {
+  Record record;
+  visitFields(record, r);
+  return record;
 }
 
 ModulatorRecord readModulator(Reader& r) {
   std::uint8_t type = r.u8();
   switch (type) {
-    case kTypeEnvelope: return readEnvelope(r);
-    case kTypeLfo: {
-      LfoRecord l;
-      l.waveform = r.u8(); l.reservedFlag = r.u8(); l.offset = r.f32(); l.fadeIn = r.u8();
-      l.retrigger = r.u8(); l.reservedLevel = r.f32(); l.period = r.u16();
-      return l;
-    }
-    case kTypeController: {
-      ControllerRecord c;
-      c.smoothing = r.f32(); c.controller = r.u8();
-      return c;
-    }
+    case UnitEnvelope: return readRecord<EnvelopeRecord>(r);
+    case UnitLfo: return readRecord<LfoRecord>(r);
+    case UnitControllerModulator: return readRecord<ControllerRecord>(r);
     default: throw SongError(0, "unknown modulator type " + std::to_string(type));
   }
-}
-
-DistortionRecord readDistortion(Reader& r) {
-  DistortionRecord d;
-  d.gain = r.f32(); d.level = r.f32(); d.mode = r.u8();
-  return d;
 }
 
 VoiceRecord readVoice(Reader& r) {
@@ -230,30 +224,22 @@ VoiceRecord readVoice(Reader& r) {
   v.keyLow = r.u8(); v.keyHigh = r.u8();
   int modulators = r.u8();
   r.u8();  // the first modulator is always an envelope, whatever its type byte says
-  v.modulators = {readEnvelope(r)};
+  v.modulators = {readRecord<EnvelopeRecord>(r)};
   for (int i = 1; i < modulators; ++i) v.modulators.push_back(readModulator(r));
   int oscillators = r.u8();
   if (oscillators < 1 || oscillators > kMaxOscillators)
     throw SongError(0, "oscillator count " + std::to_string(oscillators) + " outside 1..32");
   v.oscillators.assign(oscillators, OscillatorRecord{});
-  for (auto& o : v.oscillators) {
-    o.detune = r.f32(); o.shape = r.f32(); o.ratio = r.u8(); o.transpose = static_cast<std::int8_t>(r.u8());
-    o.glide = r.f32(); o.waveform = r.u8(); o.sync = r.u8(); o.mixMode = r.u8();
-    o.mixAmount = r.f32(); o.fmAmount = r.f32();
-    for (auto& s : o.mods) s = r.slot();
-  }
+  for (auto& o : v.oscillators) visitFields(o, r);
   int effects = r.u8();
   if (effects > kMaxVoiceEffects) throw SongError(0, "effect count " + std::to_string(effects) + " above 8");
   v.effects.clear();
   for (int i = 0; i < effects; ++i) {
     std::uint8_t type = r.u8();
-    if (type == kTypeFilter) {
-      FilterRecord f;
-      f.mode = r.u8(); f.cutoff = r.f32(); f.resonance = r.f32(); f.inputGain = r.f32();
-      for (auto& s : f.mods) s = r.slot();
-      v.effects.push_back(f);
-    } else if (type == kTypeDistortion) {
-      v.effects.push_back(readDistortion(r));
+    if (type == UnitFilter) {
+      v.effects.push_back(readRecord<FilterRecord>(r));
+    } else if (type == UnitDistortion) {
+      v.effects.push_back(readRecord<DistortionRecord>(r));
     } else {
       throw SongError(0, "unknown voice effect type " + std::to_string(type));
     }
@@ -270,7 +256,7 @@ InstrumentRecord readInstrument(Reader& r) {
   }
   for (auto& l : in.layers) l.voice = readVoice(r);
   in.insertEnabled = r.u8() != 0;
-  if (in.insertEnabled) in.insert = readDistortion(r);
+  if (in.insertEnabled) in.insert = readRecord<DistortionRecord>(r);
   return in;
 }
 
@@ -280,17 +266,10 @@ BusRecord readBus(Reader& r) {
   for (int s = 0; s < 3; ++s) {
     if (!(mask & (1 << s))) continue;
     std::uint8_t type = r.u8();
-    if (type == kTypeDelay) {
-      DelayRecord d;
-      d.leftDelay = r.u8(); d.leftDistance = r.u8(); d.leftWet = r.f32(); d.leftFeedback = r.f32();
-      d.rightDelay = r.u8(); d.rightDistance = r.u8(); d.rightWet = r.f32(); d.rightFeedback = r.f32();
-      d.dry = r.f32();
-      bus.slots[s] = d;
-    } else if (type == kTypeChorus) {
-      ChorusRecord c;
-      c.rate = r.f32(); c.depth = r.f32(); c.spread = r.f32(); c.feedback = r.f32();
-      c.wet = r.f32(); c.dry = r.f32(); c.interpolate = r.u8();
-      bus.slots[s] = c;
+    if (type == UnitDelay) {
+      bus.slots[s] = readRecord<DelayRecord>(r);
+    } else if (type == UnitChorus) {
+      bus.slots[s] = readRecord<ChorusRecord>(r);
     } else {
       throw SongError(0, "unknown bus effect type " + std::to_string(type));
     }
@@ -353,10 +332,7 @@ std::vector<std::uint8_t> writeBlock(const SongModel& song, BlockSections* secti
   Writer w;
   w.magic("+SNT");
   for (const auto& in : song.instruments) writeInstrument(w, in);
-  for (const auto& m : song.mixer) {
-    w.f32(m.volume); w.f32(m.pan);
-    for (float s : m.sends) w.f32(s);
-  }
+  for (const auto& m : song.mixer) writeRecord(w, m);
   for (const auto& b : song.buses) writeBus(w, b);
   w.magic("-SNT");
   std::size_t synthBytes = w.size();
@@ -370,10 +346,7 @@ SongModel readBlock(const std::uint8_t* data, std::size_t size, BlockSections* s
   SongModel s;
   if (!r.magic("+SNT")) throw SongError(0, "block does not start with +SNT");
   for (auto& in : s.instruments) in = readInstrument(r);
-  for (auto& m : s.mixer) {
-    m.volume = r.f32(); m.pan = r.f32();
-    for (float& send : m.sends) send = r.f32();
-  }
+  for (auto& m : s.mixer) visitFields(m, r);
   for (auto& b : s.buses) b = readBus(r);
   if (!r.magic("-SNT")) throw SongError(0, "synth section does not end with -SNT");
   std::size_t synthBytes = r.tell();

@@ -6,8 +6,9 @@
 //
 // writeBlock leaves out every pattern cell and order-entry byte that is 0
 // (the loader keeps 0 for anything a mask leaves out), so the block stays
-// small. readBlock checks every length and type code and throws SongError
-// on a block it cannot read completely.
+// small. readBlock checks every length and type code, the end marker, that
+// no bytes follow and that every float is a finite number, and throws
+// SongError on a block it cannot read completely.
 #pragma once
 
 #include <cstddef>

@@ -1,12 +1,13 @@
 // Reading song source text into a SongModel. Every fault names its line.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
-#include <sstream>
 
+#include "music/synth_cost.h"
 #include "song_fields.h"
 #include "song_text.h"
 
@@ -46,25 +47,36 @@ std::string quoted(std::string_view s) {
   return out;
 }
 
-std::vector<std::string> tokenize(const std::string& line) {
-  std::vector<std::string> tokens;
-  std::string current;
-  auto flush = [&] {
-    if (!current.empty()) tokens.push_back(current);
-    current.clear();
+// No line of the format holds more words (a row of 16 cells holds 80), so
+// a longer one is refused before its words take any memory.
+constexpr std::size_t kMaxWords = 100;
+
+using Tokens = std::vector<std::string_view>;
+
+// The words of a line, as views into it.
+Tokens tokenize(int line, std::string_view text) {
+  Tokens tokens;
+  std::size_t start = std::string_view::npos;
+  auto flush = [&](std::size_t end) {
+    if (start == std::string_view::npos) return;
+    if (tokens.size() == kMaxWords) fail(line, "more than " + std::to_string(kMaxWords) + " words on one line");
+    tokens.push_back(text.substr(start, end - start));
+    start = std::string_view::npos;
   };
-  for (char c : line) {
-    if (c == '#' && current.empty()) break;  // a comment; C#4 keeps its sharp
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '#' && start == std::string_view::npos) break;  // a comment; C#4 keeps its sharp
     if (c == ' ' || c == '\t' || c == '\r') {
-      flush();
+      flush(i);
     } else if (c == '|') {
-      flush();
-      tokens.emplace_back("|");
-    } else {
-      current += c;
+      flush(i);
+      start = i;
+      flush(i + 1);
+    } else if (start == std::string_view::npos) {
+      start = i;
     }
   }
-  flush();
+  flush(text.size());
   return tokens;
 }
 
@@ -89,7 +101,7 @@ std::string rangeEnd(float v) {
   return std::string(buf, end);
 }
 
-float realIn(int line, std::string_view s, std::string_view what, Range range) {
+float realIn(int line, std::string_view s, std::string_view what, FieldRange range) {
   float v = 0;
   std::string_view body = s;
   if (!body.empty() && body[0] == '+') body.remove_prefix(1);
@@ -102,12 +114,15 @@ float realIn(int line, std::string_view s, std::string_view what, Range range) {
   return v;
 }
 
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
 int hexByte(int line, std::string_view s, std::string_view what) {
   if (s == "..") return 0;
-  int v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
-  if (s.size() != 2 || ec != std::errc() || end != s.data() + s.size())
+  // Two digits and nothing else: from_chars alone would take a sign ("-1").
+  if (s.size() != 2 || !isHexDigit(s[0]) || !isHexDigit(s[1]))
     fail(line, std::string(what) + " " + quoted(s) + " is not two hex digits or ..");
+  int v = 0;
+  std::from_chars(s.data(), s.data() + s.size(), v, 16);
   return v;
 }
 
@@ -139,13 +154,13 @@ int noteNumber(int line, std::string_view s, bool allowEnds) {
 // Reads the "name=value" tokens of one line into a record's fields.
 class FieldReader {
  public:
-  FieldReader(int line, std::string what, const std::vector<std::string>& tokens, std::size_t first)
+  FieldReader(int line, std::string what, const Tokens& tokens, std::size_t first)
       : line_(line), what_(std::move(what)) {
     for (std::size_t i = first; i < tokens.size(); ++i) {
       auto eq = tokens[i].find('=');
-      if (eq == std::string::npos || eq == 0 || eq + 1 == tokens[i].size())
+      if (eq == std::string_view::npos || eq == 0 || eq + 1 == tokens[i].size())
         fail(line, "expected name=value, found " + quoted(tokens[i]));
-      std::string name = tokens[i].substr(0, eq);
+      std::string name(tokens[i].substr(0, eq));
       if (!values_.emplace(name, tokens[i].substr(eq + 1)).second)
         fail(line, "field " + quoted(name) + " given twice");
     }
@@ -156,33 +171,34 @@ class FieldReader {
   void u8(std::string_view name, std::uint8_t& f, long lo = 0, long hi = 255) { whole(name, f, lo, hi); }
   void u16(std::string_view name, std::uint16_t& f, long lo = 0) { whole(name, f, lo, 65535); }
   void i8(std::string_view name, std::int8_t& f) { whole(name, f, -128, 127); }
-  void real(std::string_view name, float& f, Range range) {
+  void real(std::string_view name, float& f, FieldRange range) {
     if (auto v = take(name)) f = realIn(line_, *v, field(name), range);
   }
-  void flag(std::string_view name, std::uint8_t& f) {
+  void flag(std::string_view name, std::uint8_t& f, FlagBytes = FlagBytes::NonZero) {
     auto v = take(name);
     if (!v) return;
     if (*v == "on") f = 1;
     else if (*v == "off") f = 0;
     else f = static_cast<std::uint8_t>(wholeIn(line_, *v, 0, 255, field(name)));
   }
-  void choice(std::string_view name, std::uint8_t& f, Names names) {
+  template <typename Mode>
+  void choice(std::string_view name, Mode& f, ModeNames names) {
     auto v = take(name);
     if (!v) return;
     for (std::size_t i = 0; i < names.size(); ++i)
-      if (*v == names[i]) { f = static_cast<std::uint8_t>(i); return; }
+      if (*v == names[i]) { f = static_cast<Mode>(i); return; }
     long n = 0;
     if (!parseWhole(*v, n) || n < 0 || n > 255) {
       std::string known;
       for (auto choiceName : names) known += (known.empty() ? "" : ", ") + std::string(choiceName);
       fail(line_, field(name) + " " + quoted(*v) + " is not one of " + known + " or a number");
     }
-    f = static_cast<std::uint8_t>(n);
+    f = static_cast<Mode>(n);
   }
   void note(std::string_view name, std::uint8_t& f) {
     if (auto v = take(name)) f = static_cast<std::uint8_t>(noteNumber(line_, *v, true));
   }
-  void slot(std::string_view name, ModSlot& f) {
+  void slot(std::string_view name, ModulationSlot& f) {
     auto v = take(name);
     if (!v) return;
     auto colon = v->find(':');
@@ -216,7 +232,7 @@ class FieldReader {
 };
 
 template <typename Record>
-Record readRecord(int line, const std::string& what, const std::vector<std::string>& tokens,
+Record readRecord(int line, const std::string& what, const Tokens& tokens,
                   std::size_t first, Record record = {}) {
   FieldReader reader(line, what, tokens, first);
   visitFields(record, reader);
@@ -226,14 +242,17 @@ Record readRecord(int line, const std::string& what, const std::vector<std::stri
 
 class Parser {
  public:
-  SongModel run(const std::string& text) {
-    std::istringstream in(text);
-    std::string raw;
+  SongModel run(std::string_view text) {
+    // A byte order mark, as some editors write one, is no part of the song.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     int number = 0;
-    while (std::getline(in, raw)) {
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
       ++number;
-      auto tokens = tokenize(raw);
+      const Tokens tokens = tokenize(number, text.substr(0, end));
       if (!tokens.empty()) handle(number, tokens);
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
     closeLayer();
     validate();
@@ -243,8 +262,8 @@ class Parser {
  private:
   enum class Context { None, Instrument, Track, Pattern };
 
-  void handle(int line, const std::vector<std::string>& t) {
-    const std::string& key = t[0];
+  void handle(int line, const Tokens& t) {
+    const std::string_view key = t[0];
     if (key == "song") return song(line, t);
     if (key == "instrument") return instrument(line, t);
     if (key == "layer") return layer(line, t);
@@ -273,7 +292,7 @@ class Parser {
     context_ = c;
   }
 
-  void song(int line, const std::vector<std::string>& t) {
+  void song(int line, const Tokens& t) {
     enter(Context::None);
     FieldReader reader(line, "song", t, 1);
     reader.u8("tempo", song_.tempo, 1);
@@ -284,22 +303,23 @@ class Parser {
     reader.finish();
   }
 
-  int indexArg(int line, const std::vector<std::string>& t, std::size_t at, long hi, const char* what) {
+  int indexArg(int line, const Tokens& t, std::size_t at, long hi, const char* what) {
     if (t.size() <= at) fail(line, std::string(what) + " needs a number");
     return static_cast<int>(wholeIn(line, t[at], 0, hi, what));
   }
 
-  void instrument(int line, const std::vector<std::string>& t) {
+  void instrument(int line, const Tokens& t) {
     enter(Context::Instrument);
     int i = indexArg(line, t, 1, kInstrumentCount - 1, "instrument");
     if (t.size() > 2) fail(line, "instrument takes only its number");
     if (instrumentSeen_[i]) fail(line, "instrument " + std::to_string(i) + " given twice");
     instrumentSeen_[i] = true;
+    instrumentLines_[i] = line;
     current_ = &song_.instruments[i];
     current_->layers.clear();
   }
 
-  void layer(int line, const std::vector<std::string>& t) {
+  void layer(int line, const Tokens& t) {
     if (context_ != Context::Instrument) fail(line, "layer outside an instrument");
     closeLayer();
     if (current_->layers.size() == 255) fail(line, "an instrument has at most 255 layers");
@@ -316,34 +336,34 @@ class Parser {
     return current_->layers.back();
   }
 
-  void keys(int line, const std::vector<std::string>& t) {
+  void keys(int line, const Tokens& t) {
     auto& voice = layerAt(line, "keys").voice;
     voice = readRecord<VoiceRecord>(line, "keys", t, 1, voice);
   }
 
   template <typename Record>
-  void modulator(int line, const std::vector<std::string>& t, Record) {
-    auto& mods = layerAt(line, t[0].c_str()).voice.modulators;
+  void modulator(int line, const Tokens& t, Record) {
+    auto& mods = layerAt(line, std::string(t[0]).c_str()).voice.modulators;
     if (mods.empty() && !std::is_same_v<Record, EnvelopeRecord>)
       fail(line, "the first modulator of a layer is its amplitude envelope (env)");
     if (mods.size() == 255) fail(line, "a voice has at most 255 modulators");
-    mods.push_back(readRecord<Record>(line, t[0], t, 1));
+    mods.push_back(readRecord<Record>(line, std::string(t[0]), t, 1));
   }
 
-  void insert(int line, const std::vector<std::string>& t) {
+  void insert(int line, const Tokens& t) {
     if (context_ != Context::Instrument) fail(line, "insert outside an instrument");
     current_->insertEnabled = true;
     current_->insert = readRecord<DistortionRecord>(line, "insert", t, 1);
   }
 
-  void mixer(int line, const std::vector<std::string>& t) {
+  void mixer(int line, const Tokens& t) {
     enter(Context::None);
     int i = indexArg(line, t, 1, kInstrumentCount - 1, "mixer");
     song_.mixer[i] = readRecord<MixerRecord>(line, "mixer", t, 2);
   }
 
   // bus N slot K delay|chorus fields...
-  void bus(int line, const std::vector<std::string>& t) {
+  void bus(int line, const Tokens& t) {
     enter(Context::None);
     int b = indexArg(line, t, 1, kBusCount - 1, "bus");
     if (t.size() < 5 || t[2] != "slot") fail(line, "expected: bus N slot K delay|chorus fields...");
@@ -353,7 +373,7 @@ class Parser {
       fail(line, "bus " + std::to_string(b) + " slot " + std::to_string(s) + " given twice");
     if (t[4] == "delay") {
       auto d = readRecord<DelayRecord>(line, "delay", t, 5);
-      if (d.leftDelay + d.leftDistance > kDelayReach || d.rightDelay + d.rightDistance > kDelayReach)
+      if (d.left.delay + d.left.distance > kDelayReach || d.right.delay + d.right.distance > kDelayReach)
         fail(line, "delay plus distance exceeds the 128 blocks of the delay ring");
       slot = d;
     } else if (t[4] == "chorus") {
@@ -363,7 +383,7 @@ class Parser {
     }
   }
 
-  void track(int line, const std::vector<std::string>& t) {
+  void track(int line, const Tokens& t) {
     enter(Context::Track);
     int i = indexArg(line, t, 1, kTrackCount - 1, "track");
     for (const auto& tr : song_.tracks)
@@ -380,7 +400,7 @@ class Parser {
   // The step or row number that opens a numbered line: below the length of
   // the track or pattern it belongs to (`beyond` names that length) and not
   // given before.
-  std::size_t lineNumber(int line, const std::string& token, const char* what, const std::string& beyond) {
+  std::size_t lineNumber(int line, std::string_view token, const char* what, const std::string& beyond) {
     const long at = wholeIn(line, token, 0, 65535, what);
     if (at >= static_cast<long>(numbersSeen_.size()))
       fail(line, std::string(what) + " " + shown(token) + " beyond " + beyond);
@@ -390,7 +410,7 @@ class Parser {
   }
 
   // STEP PATTERN TRANSPOSE [CTL:START>END | CTL:VALUE]... [r=BYTE]
-  void orderLine(int line, const std::vector<std::string>& t) {
+  void orderLine(int line, const Tokens& t) {
     auto& track = song_.tracks.back();
     const std::size_t step =
         lineNumber(line, t[0], "step", "the track's length " + std::to_string(track.entries.size()));
@@ -406,11 +426,11 @@ class Parser {
       }
       if (controllers == 2) fail(line, "an order step sets at most two controllers");
       auto colon = t[i].find(':');
-      if (colon == std::string::npos) fail(line, "controller " + quoted(t[i]) + " is not CTL:START>END or CTL:VALUE");
-      std::string range = t[i].substr(colon + 1);
+      if (colon == std::string_view::npos) fail(line, "controller " + quoted(t[i]) + " is not CTL:START>END or CTL:VALUE");
+      const std::string_view range = t[i].substr(colon + 1);
       auto arrow = range.find('>');
-      std::string start = range.substr(0, arrow);
-      std::string end = arrow == std::string::npos ? start : range.substr(arrow + 1);
+      const std::string_view start = range.substr(0, arrow);
+      const std::string_view end = arrow == std::string_view::npos ? start : range.substr(arrow + 1);
       std::size_t at = 2 + 3 * controllers++;
       e[at] = static_cast<std::uint8_t>(wholeIn(line, t[i].substr(0, colon), 0, 255, "controller"));
       e[at + 1] = static_cast<std::uint8_t>(wholeIn(line, start, 0, 255, "controller start"));
@@ -419,7 +439,7 @@ class Parser {
     track.entries[step] = e;
   }
 
-  void pattern(int line, const std::vector<std::string>& t) {
+  void pattern(int line, const Tokens& t) {
     enter(Context::Pattern);
     int i = indexArg(line, t, 1, kPatternSlots - 1, "pattern");
     for (const auto& p : song_.patterns)
@@ -435,11 +455,11 @@ class Parser {
   }
 
   // ROW cell | cell | ...; a cell is NOTE VELOCITY COMMAND VALUE or empty.
-  void rowLine(int line, const std::vector<std::string>& t) {
+  void rowLine(int line, const Tokens& t) {
     auto& pattern = song_.patterns.back();
     const std::size_t row =
         lineNumber(line, t[0], "row", "the pattern's " + std::to_string(pattern.rows.size()) + " rows");
-    std::vector<std::vector<std::string>> cells(1);
+    std::vector<Tokens> cells(1);
     for (std::size_t i = 1; i < t.size(); ++i) {
       if (t[i] == "|") cells.emplace_back();
       else cells.back().push_back(t[i]);
@@ -464,12 +484,13 @@ class Parser {
     auto& voice = current_->layers.back().voice;
     if (voice.modulators.empty()) voice.modulators.push_back(EnvelopeRecord{});
     if (voice.oscillators.empty()) fail(layerLine_, "a layer needs at least one osc");
-    if (voice.oscillators.size() > 32) fail(layerLine_, "a layer has at most 32 oscillators");
-    if (voice.effects.size() > 8) fail(layerLine_, "a layer has at most 8 effects");
+    if (voice.oscillators.size() > kMaxOscillators) fail(layerLine_, "a layer has at most 32 oscillators");
+    if (voice.effects.size() > kMaxVoiceEffects) fail(layerLine_, "a layer has at most 8 effects");
     layerLine_ = 0;
   }
 
   void validate() {
+    checkVoiceMemory();
     const bool narrow = song_.version == kNarrowVersion;
     const std::size_t limit = narrow ? kMaxNarrowLength : kMaxTrackLength;
     for (std::size_t i = 0; i < song_.tracks.size(); ++i)
@@ -478,9 +499,29 @@ class Parser {
                                  " order steps a version " + std::to_string(song_.version) + " song holds");
   }
 
+  // The voices of all instruments must keep within the synth's memory
+  // budget, which the loader holds a block to as well; the fault names the
+  // instrument that takes them past it.
+  void checkVoiceMemory() const {
+    std::uint64_t total = 0;
+    int passedAt = -1;
+    for (int i = 0; i < kInstrumentCount; ++i) {
+      for (const LayerRecord& l : song_.instruments[i].layers)
+        total += synth_cost::layerBytes(l.polyphony, l.voice.modulators.size(), l.voice.oscillators.size(),
+                                        l.voice.effects.size());
+      if (passedAt < 0 && total > synth_cost::kBudgetBytes) passedAt = i;
+    }
+    if (passedAt < 0) return;
+    fail(std::max(instrumentLines_[passedAt], 1),
+         "the voices would take " + std::to_string(synth_cost::toMiB(total)) + " MiB, more than the " +
+             std::to_string(synth_cost::toMiB(synth_cost::kBudgetBytes)) + " MiB a song may use (instrument " +
+             std::to_string(passedAt) + " passes it)");
+  }
+
   SongModel song_;
   Context context_ = Context::None;
   std::array<bool, kInstrumentCount> instrumentSeen_{};
+  std::array<int, kInstrumentCount> instrumentLines_{};
   InstrumentRecord* current_ = nullptr;
   int layerLine_ = 0;
   std::vector<int> trackLines_;

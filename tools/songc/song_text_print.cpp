@@ -25,32 +25,37 @@ std::string hex(int v) {
   return buf;
 }
 
-// Collects "name=value" strings of a record's fields.
+// Collects "name=value" strings of a record's fields, in the block's order
+// but for a record's mode or waveform (a choice), which leads the line.
 class FieldWriter {
  public:
   void u8(std::string_view name, std::uint8_t& f, long = 0, long = 255) { add(name, std::to_string(f)); }
   void u16(std::string_view name, std::uint16_t& f, long = 0) { add(name, std::to_string(f)); }
   void i8(std::string_view name, std::int8_t& f) { add(name, std::to_string(f)); }
-  void real(std::string_view name, float& f, Range) { add(name, songc::real(f)); }
-  void flag(std::string_view name, std::uint8_t& f) {
+  void real(std::string_view name, float& f, FieldRange) { add(name, songc::real(f)); }
+  void flag(std::string_view name, std::uint8_t& f, FlagBytes = FlagBytes::NonZero) {
     add(name, f == 0 ? "off" : f == 1 ? "on" : std::to_string(f));
   }
-  void choice(std::string_view name, std::uint8_t& f, Names names) {
-    add(name, f < names.size() ? std::string(names[f]) : std::to_string(f));
+  template <typename Mode>
+  void choice(std::string_view name, Mode& f, ModeNames names) {
+    const std::size_t i = static_cast<std::size_t>(f);
+    add(name, i < names.size() ? std::string(names[i]) : std::to_string(i), leads_++);
   }
   void note(std::string_view name, std::uint8_t& f) {
     add(name, f == 0 || f == 255 ? std::to_string(f) : noteName(f));
   }
-  void slot(std::string_view name, ModSlot& f) {
+  void slot(std::string_view name, ModulationSlot& f) {
     add(name, std::to_string(f.source) + ":" + songc::real(f.amount));
   }
   const std::vector<std::string>& fields() const { return fields_; }
 
  private:
-  void add(std::string_view name, const std::string& value) {
-    fields_.push_back(std::string(name) + "=" + value);
+  void add(std::string_view name, const std::string& value, std::size_t at = std::string::npos) {
+    const std::string field = std::string(name) + "=" + value;
+    fields_.insert(at < fields_.size() ? fields_.begin() + static_cast<std::ptrdiff_t>(at) : fields_.end(), field);
   }
   std::vector<std::string> fields_;
+  std::size_t leads_ = 0;  // choices written so far, at the front
 };
 
 // The fields of record that differ from a default record of its type.

@@ -50,14 +50,17 @@ typedef void(GLAPIENTRY* _GLUfuncptr)();
 #ifdef ORMEL_GL_LAYER
 #include "platform/gl_layer/gl_layer.h"
 
+#define glAlphaFunc ::gl_layer::alphaFunc
 #define glBegin ::gl_layer::begin
 #define glBindTexture ::gl_layer::bindTexture
 #define glBlendFunc ::gl_layer::blendFunc
 #define glCallList ::gl_layer::callList
 #define glClear ::gl_layer::clear
 #define glClearColor ::gl_layer::clearColor
+#define glClearDepth ::gl_layer::clearDepth
 #define glColor3f ::gl_layer::color3f
 #define glColor4f ::gl_layer::color4f
+#define glColorMask ::gl_layer::colorMask
 #define glCopyTexImage2D ::gl_layer::copyTexImage2D
 #define glCullFace ::gl_layer::cullFace
 #define glDeleteLists ::gl_layer::deleteLists
@@ -72,12 +75,25 @@ typedef void(GLAPIENTRY* _GLUfuncptr)();
 #define glFogf ::gl_layer::fogf
 #define glFogfv ::gl_layer::fogfv
 #define glFogi ::gl_layer::fogi
+#define glFrustum ::gl_layer::frustum
 #define glGenLists ::gl_layer::genLists
 #define glGenTextures ::gl_layer::genTextures
 #define glGetBooleanv ::gl_layer::getBooleanv
 #define glGetError ::gl_layer::getError
 #define glGetFloatv ::gl_layer::getFloatv
+#define glGetIntegerv ::gl_layer::getIntegerv
+#define glGetLightfv ::gl_layer::getLightfv
+#define glGetMaterialfv ::gl_layer::getMaterialfv
+#define glGetString ::gl_layer::getString
+#define glGetTexEnvfv ::gl_layer::getTexEnvfv
+#define glGetTexEnviv ::gl_layer::getTexEnviv
+#define glGetTexImage ::gl_layer::getTexImage
+#define glGetTexLevelParameteriv ::gl_layer::getTexLevelParameteriv
+#define glGetTexParameteriv ::gl_layer::getTexParameteriv
 #define glHint ::gl_layer::hint
+#define glIsEnabled ::gl_layer::isEnabled
+#define glIsList ::gl_layer::isList
+#define glIsTexture ::gl_layer::isTexture
 #define glLightfv ::gl_layer::lightfv
 #define glLineWidth ::gl_layer::lineWidth
 #define glLoadIdentity ::gl_layer::loadIdentity
@@ -88,6 +104,7 @@ typedef void(GLAPIENTRY* _GLUfuncptr)();
 #define glNewList ::gl_layer::newList
 #define glNormal3f ::gl_layer::normal3f
 #define glNormal3fv ::gl_layer::normal3fv
+#define glOrtho ::gl_layer::ortho
 #define glPixelStorei ::gl_layer::pixelStorei
 #define glPopAttrib ::gl_layer::popAttrib
 #define glPopMatrix ::gl_layer::popMatrix
@@ -96,6 +113,8 @@ typedef void(GLAPIENTRY* _GLUfuncptr)();
 #define glReadBuffer ::gl_layer::readBuffer
 #define glReadPixels ::gl_layer::readPixels
 #define glRotatef ::gl_layer::rotatef
+#define glScalef ::gl_layer::scalef
+#define glScissor ::gl_layer::scissor
 #define glTexCoord2f ::gl_layer::texCoord2f
 #define glTexCoord2fv ::gl_layer::texCoord2fv
 #define glTexEnvfv ::gl_layer::texEnvfv
@@ -111,4 +130,5 @@ typedef void(GLAPIENTRY* _GLUfuncptr)();
 #define gluLookAt ::gl_layer::lookAt
 #define gluOrtho2D ::gl_layer::ortho2D
 #define gluPerspective ::gl_layer::perspective
+#include "platform/gl_layer/gl_layer_unoffered.h"
 #endif

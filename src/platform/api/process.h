@@ -10,7 +10,7 @@
 //
 //     platform::runProgram(ffmpeg, {"-i", "in.nut", "out.mp4"}, &why);  // to its end
 //     platform::ProgramRun run = platform::runCaptured(tool, {"--help"});  // run.output, run.errors
-//     platform::onInterrupt([] { stop = true; });                 // Ctrl-C, a termination request
+//     platform::onInterrupt([](int status) { stop = status; });    // Ctrl-C, a termination request
 //
 // A child's standard output goes to the null device and its standard error
 // is ours, so a viewer sees why it failed (runCaptured keeps both instead:
@@ -21,8 +21,14 @@
 // quoting rules the C runtime parses it by (windowsCommandLine). Starting a
 // child makes this process ignore SIGPIPE where there is one, so that a
 // write to a child that has ended fails instead of ending us; the child
-// gets the default back. Backends: process_posix.cpp (posix_spawn),
-// process_win32.cpp (CreateProcessW); none in the browser.
+// gets the default back. A child given up half-way (the ChildProcess
+// destroyed unfinished, or an interruption) is asked to terminate and
+// killed when it has not ended after kChildGraceMilliseconds; on POSIX
+// each child leads a process group of its own, and the group is ended (on
+// Windows, where a console program has no gentler request, an unfinished
+// child's destruction ends it at once).
+// Backends: posix/process_posix.cpp (posix_spawn), win32/process_win32.cpp
+// (CreateProcessA); none in the browser.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +38,13 @@
 #include <vector>
 
 namespace platform {
+
+// How long a child asked to terminate has before it is killed.
+constexpr int kChildGraceMilliseconds = 2000;
+// The exit statuses of a program ended by Ctrl-C (SIGINT) and by a request
+// to terminate (SIGTERM), as a shell reports them.
+constexpr int kInterruptedStatus = 130;
+constexpr int kTerminatedStatus = 143;
 
 // A name with a directory separator as it is, any other on the PATH (on
 // Windows also with each extension of PATHEXT). False when no executable
@@ -87,8 +100,15 @@ bool syncToDisk(std::FILE* file);
 // Sets or (value null) removes a variable of this process's environment,
 // which the children it starts afterwards inherit.
 void setEnvironmentVariable(const std::string& name, const char* value);
-// Calls handler (from a signal handler or another thread: it may only set
-// an atomic flag) on Ctrl-C and on a request to terminate.
-void onInterrupt(void (*handler)());
+// Whether a process with this id is running (one whose working files are
+// then not stale).
+bool processIsAlive(int pid);
+// On Ctrl-C and on a request to terminate, calls handler with the exit
+// status to end with (kInterruptedStatus or kTerminatedStatus), then ends
+// every child still running (terminate, then kill after the grace period;
+// on Windows the console has already given them the Ctrl-C). The handler
+// runs on a thread of its own, not in a signal handler, while the others
+// go on: it should set an atomic the work checks.
+void onInterrupt(void (*handler)(int exitStatus));
 
 }  // namespace platform

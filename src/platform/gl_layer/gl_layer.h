@@ -7,14 +7,18 @@
 //     gl_layer::flush();               // before every swap
 //     void* p = gl_layer::procAddress("glActiveTextureARB");
 //
-// It covers exactly what the show calls: immediate mode batched into vertex
-// buffers, the three matrix stacks and the GLU helpers used, per-vertex
-// lighting, linear fog, two texture units, each with its own coordinates,
-// with modulate, decal and the combine environment (replace, modulate,
-// add, interpolate, dot3), blending, culling, depth, display lists of
-// geometry, the attribute stack, copy-to-texture, RGB read-back and wide
-// lines. Everything else is left out on purpose. One context at a time,
-// main thread only (the layer's state is that of the one current context).
+// It covers what the show calls: immediate mode batched into vertex
+// buffers (transformed to eye space on the CPU, so a batch runs on across
+// matrix changes), the three matrix stacks and the GLU helpers used,
+// per-vertex lighting, linear and exponential fog, two texture units, each
+// with its own coordinates and texture matrix, with modulate, decal,
+// replace, add and the combine environment (replace, modulate, add,
+// interpolate, dot3), blending, the alpha test, culling, depth, display
+// lists of geometry, the attribute stack by group, copy-to-texture and RGB
+// read-back, wide lines. Anything else it is handed is reported once by
+// name on standard error and counted (counters().unsupported), never
+// silently dropped. One context at a time, main thread only (the layer's
+// state is that of the one current context).
 //
 // The signatures use the plain types behind the GL typedefs, so this header
 // needs neither the desktop nor the GLES headers.
@@ -33,6 +37,13 @@ void resetContext();
 void flush();
 // The layer's own entry point for an extension function, or nullptr.
 void* procAddress(const char* name);
+
+// What the layer has done, for the tests and the bench.
+struct Counters {
+  unsigned drawsLastFrame = 0;  // GLES draw calls of the frame the last flush ended
+  unsigned unsupported = 0;     // distinct calls reported as not supported, this process
+};
+Counters counters();
 
 // Immediate mode.
 void begin(unsigned mode);
@@ -56,21 +67,28 @@ void loadMatrixf(const float* m);
 void pushMatrix();
 void popMatrix();
 void translatef(float x, float y, float z);
+void scalef(float x, float y, float z);
 void rotatef(float angle, float x, float y, float z);
 void perspective(double fovy, double aspect, double zNear, double zFar);
 void lookAt(double eyeX, double eyeY, double eyeZ, double centerX, double centerY, double centerZ,
             double upX, double upY, double upZ);
+void ortho(double left, double right, double bottom, double top, double zNear, double zFar);
+void frustum(double left, double right, double bottom, double top, double zNear, double zFar);
 void ortho2D(double left, double right, double bottom, double top);
 
 // Fixed state.
 void enable(unsigned cap);
 void disable(unsigned cap);
 void blendFunc(unsigned src, unsigned dst);
+void alphaFunc(unsigned func, float ref);
 void cullFace(unsigned mode);
+void colorMask(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+void scissor(int x, int y, int width, int height);
 void depthMask(unsigned char flag);
 void lineWidth(float width);
 void viewport(int x, int y, int width, int height);
 void clearColor(float r, float g, float b, float a);
+void clearDepth(double depth);
 void clear(unsigned mask);
 void hint(unsigned target, unsigned mode);
 void lightfv(unsigned light, unsigned pname, const float* params);
@@ -81,8 +99,6 @@ void fogf(unsigned pname, float param);
 void fogfv(unsigned pname, const float* params);
 void pushAttrib(unsigned mask);
 void popAttrib();
-void getFloatv(unsigned pname, float* params);
-void getBooleanv(unsigned pname, unsigned char* params);
 unsigned getError();
 void finish();
 void submit();  // glFlush
@@ -105,11 +121,27 @@ void readBuffer(unsigned mode);
 void pixelStorei(unsigned pname, int param);
 void readPixels(int x, int y, int width, int height, unsigned format, unsigned type, void* pixels);
 
+// Queries, from the state the layer keeps (GLES's own where it knows).
+unsigned char isEnabled(unsigned cap);
+void getIntegerv(unsigned pname, int* params);
+void getFloatv(unsigned pname, float* params);
+void getBooleanv(unsigned pname, unsigned char* params);
+const unsigned char* getString(unsigned name);
+void getTexEnviv(unsigned target, unsigned pname, int* params);
+void getTexEnvfv(unsigned target, unsigned pname, float* params);
+void getLightfv(unsigned light, unsigned pname, float* params);
+void getMaterialfv(unsigned face, unsigned pname, float* params);
+unsigned char isTexture(unsigned name);
+void getTexParameteriv(unsigned target, unsigned pname, int* params);
+void getTexLevelParameteriv(unsigned target, int level, unsigned pname, int* params);
+void getTexImage(unsigned target, int level, unsigned format, unsigned type, void* pixels);
+
 // Display lists.
 unsigned genLists(int range);
 void deleteLists(unsigned list, int range);
 void newList(unsigned list, unsigned mode);
 void endList();
 void callList(unsigned list);
+unsigned char isList(unsigned list);
 
 }  // namespace gl_layer

@@ -15,25 +15,55 @@
 #include "platform/gl_layer/gl_layer.h"
 #include "platform/gl_layer/gl_layer_state.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gl_layer {
 
 namespace {
 
+// The inverse transpose of the modelview, made when a lit vertex first
+// needs it after the modelview changed.
+const Mat4& normalMatrix() {
+  Context& c = context();
+  if (!c.normalMatrixValid) {
+    const Mat4 inv = inverse(c.modelview.back());
+    for (int col = 0; col < 4; ++col)
+      for (int row = 0; row < 4; ++row) c.normalMatrix.m[col * 4 + row] = inv.m[row * 4 + col];
+    c.normalMatrixValid = true;
+  }
+  return c.normalMatrix;
+}
+
+// The vertex as the batch keeps it: in eye coordinates, with the current
+// attributes, the texture coordinates through their matrices.
 Vertex currentVertex(float x, float y, float z) {
-  const AttribState& s = context().state;
+  Context& c = context();
+  const AttribState& s = c.state;
   Vertex v;
-  v.position[0] = x;
-  v.position[1] = y;
-  v.position[2] = z;
-  v.position[3] = 1.0f;
-  for (int i = 0; i < 4; ++i) v.color[i] = s.color[i];
-  v.texCoord[0] = s.texCoord[0];
-  v.texCoord[1] = s.texCoord[1];
-  v.texCoord1[0] = s.texCoord1[0];
-  v.texCoord1[1] = s.texCoord1[1];
-  for (int i = 0; i < 3; ++i) v.normal[i] = s.normal[i];
+  const Vec4 eye = transform(c.modelview.back(), {x, y, z, 1.0f});
+  std::copy(eye.begin(), eye.end(), v.position);
+  std::copy(s.color.begin(), s.color.end(), v.color);
+  for (int u = 0; u < kTextureUnits; ++u) {
+    const auto& st = s.texCoord[u];
+    if (c.textureIdentity[u]) {
+      v.texCoord[u][0] = st[0];
+      v.texCoord[u][1] = st[1];
+      v.texCoord[u][2] = 1.0f;
+    } else {
+      const Vec4 t = transform(c.texture[u].back(), {st[0], st[1], 0.0f, 1.0f});
+      v.texCoord[u][0] = t[0];
+      v.texCoord[u][1] = t[1];
+      v.texCoord[u][2] = t[3];
+      if (t[3] != 1.0f) c.batchProjective[u] = true;
+    }
+  }
+  if (s.draw.lighting) {
+    const Vec4 n = transform(normalMatrix(), {s.normal[0], s.normal[1], s.normal[2], 0.0f});
+    std::copy(n.begin(), n.begin() + 3, v.normal);
+  } else {
+    std::copy(s.normal.begin(), s.normal.end(), v.normal);  // not read unlit
+  }
   return v;
 }
 
@@ -45,8 +75,7 @@ void startBatch(BatchKind kind) {
 
 // Whether some vertex of the primitive lies outside the clip volume.
 bool needsClipping(const std::vector<Vertex>& p) {
-  const Context& c = context();
-  const Mat4 toClip = multiply(c.projection.back(), c.modelview.back());
+  const Mat4& toClip = context().projection.back();
   for (const Vertex& v : p) {
     const Vec4 q = transform(toClip, {v.position[0], v.position[1], v.position[2], v.position[3]});
     if (std::fabs(q[0]) > q[3] || std::fabs(q[1]) > q[3] || std::fabs(q[2]) > q[3]) return true;
@@ -92,15 +121,16 @@ void emitTriangles(const std::vector<Vertex>& p, GLenum mode) {
 // width up and down (an x-major line) or left and right (a y-major one) in
 // window coordinates, which gives a parallelogram with horizontal or
 // vertical ends. The corners are worked out in clip space and taken back
-// through the inverse of projection x modelview, so they go through the
-// same vertex program as everything else.
+// to eye space through the inverse of the projection, so they go through
+// the same vertex program as everything else.
 void widenSegment(const Vertex& a, const Vertex& b, const Mat4& toClip, const Mat4& fromClip,
                   std::vector<Vertex>& out) {
   const AttribState& s = context().state;
+  const std::array<GLint, 4>& viewport = s.draw.viewport;
   const Vec4 ca = transform(toClip, {a.position[0], a.position[1], a.position[2], a.position[3]});
   const Vec4 cb = transform(toClip, {b.position[0], b.position[1], b.position[2], b.position[3]});
   if (ca[3] == 0.0f || cb[3] == 0.0f) return;
-  const float width = static_cast<float>(s.viewport[2]), height = static_cast<float>(s.viewport[3]);
+  const float width = static_cast<float>(viewport[2]), height = static_cast<float>(viewport[3]);
   if (width <= 0.0f || height <= 0.0f) return;
   const float dx = (cb[0] / cb[3] - ca[0] / ca[3]) * width;
   const float dy = (cb[1] / cb[3] - ca[1] / ca[3]) * height;
@@ -111,9 +141,9 @@ void widenSegment(const Vertex& a, const Vertex& b, const Mat4& toClip, const Ma
   const auto corner = [&](const Vertex& v, const Vec4& clip, float sign) {
     Vec4 moved = clip;
     moved[axis] += sign * offset * clip[3];
-    const Vec4 object = transform(fromClip, moved);
+    const Vec4 eye = transform(fromClip, moved);
     Vertex r = v;
-    for (int i = 0; i < 4; ++i) r.position[i] = object[i];
+    std::copy(eye.begin(), eye.end(), r.position);
     return r;
   };
   const Vertex a0 = corner(a, ca, -1), a1 = corner(a, ca, 1);
@@ -126,11 +156,9 @@ void emitLines(const std::vector<Vertex>& p, GLenum mode) {
   const std::size_t n = p.size();
   const bool wide = c.state.lineWidth > 1.0f;
   startBatch(wide ? BatchKind::WideLines : BatchKind::Lines);
-  Mat4 toClip, fromClip;
-  if (wide) {
-    toClip = multiply(c.projection.back(), c.modelview.back());
-    fromClip = inverse(toClip);
-  }
+  const Mat4& toClip = c.projection.back();
+  Mat4 fromClip;
+  if (wide) fromClip = inverse(toClip);
   const auto segment = [&](std::size_t a, std::size_t b) {
     if (wide) {
       widenSegment(p[a], p[b], toClip, fromClip, c.batch);
@@ -151,6 +179,11 @@ void emitLines(const std::vector<Vertex>& p, GLenum mode) {
 
 void begin(unsigned mode) {
   if (recordCommand(ListCommand::Begin, static_cast<float>(mode), 0, 0, 0)) return;
+  // Points, quad strips and polygons are not offered: drawn as nothing.
+  if (mode < ff::kLines || mode > ff::kQuads) {
+    unsupported("glBegin", {mode});
+    mode = ff::kPoints;
+  }
   Context& c = context();
   c.inBegin = true;
   c.primitive = mode;
@@ -165,7 +198,7 @@ void end() {
   const GLenum mode = c.primitive;
   if (mode == ff::kLines || mode == ff::kLineStrip || mode == ff::kLineLoop)
     emitLines(c.primitiveVertices, mode);
-  else
+  else if (mode != ff::kPoints)
     emitTriangles(c.primitiveVertices, mode);
 }
 
@@ -190,20 +223,23 @@ void color3f(float r, float g, float b) { color4f(r, g, b, 1.0f); }
 
 void texCoord2f(float s, float t) {
   if (recordCommand(ListCommand::TexCoord, s, t, 0, 0)) return;
-  context().state.texCoord = {s, t};
+  context().state.texCoord[0] = {s, t};
 }
 
 void texCoord2fv(const float* v) { texCoord2f(v[0], v[1]); }
 
 void multiTexCoord2f(unsigned unit, float s, float t) {
   const unsigned index = unit - GL_TEXTURE0;
-  if (index >= kTextureUnits) return;
+  if (index >= kTextureUnits) {
+    unsupported("glMultiTexCoord2f", {unit});
+    return;
+  }
   if (index == 0) {
     texCoord2f(s, t);
     return;
   }
   if (recordCommand(ListCommand::TexCoord1, s, t, 0, 0)) return;
-  context().state.texCoord1 = {s, t};
+  context().state.texCoord[1] = {s, t};
 }
 
 void normal3f(float x, float y, float z) {

@@ -55,6 +55,12 @@ Mat4 inverse(const Mat4& a) {
   return r;
 }
 
+void matricesChanged() {
+  Context& c = context();
+  c.normalMatrixValid = false;
+  for (int u = 0; u < kTextureUnits; ++u) c.textureIdentity[u] = c.texture[u].back() == Mat4{};
+}
+
 std::vector<Mat4>& currentStack() {
   Context& c = context();
   switch (c.state.matrixMode) {
@@ -70,10 +76,20 @@ std::size_t depthLimit() {
   return context().state.matrixMode == ff::kModelview ? kModelviewDepth : kOtherMatrixDepth;
 }
 
+// Vertices are transformed as they are given, so of the matrices only the
+// projection, a uniform, is part of what a batch is drawn under.
+void beforeTopChanges(const std::vector<Mat4>& stack) {
+  Context& c = context();
+  if (c.compiling != 0) unsupported("a matrix change while a display list compiles");
+  if (&stack == &c.projection) touch();
+}
+
 void replaceTop(const Mat4& m) {
-  touch();
-  currentStack().back() = m;
-  context().uniformsDirty = true;
+  std::vector<Mat4>& stack = currentStack();
+  if (stack.back() == m) return;
+  beforeTopChanges(stack);
+  stack.back() = m;
+  matricesChanged();
 }
 
 void multiplyTop(const Mat4& m) { replaceTop(multiply(currentStack().back(), m)); }
@@ -91,6 +107,8 @@ Mat4 fromRows(const double rows[4][4]) {
 void matrixMode(unsigned mode) {
   if (mode == ff::kModelview || mode == ff::kProjection || mode == ff::kTexture)
     context().state.matrixMode = mode;
+  else
+    unsupported("glMatrixMode", {mode});
 }
 
 void loadIdentity() { replaceTop(Mat4{}); }
@@ -116,13 +134,10 @@ void popMatrix() {
     context().lastError = ff::kStackUnderflow;
     return;
   }
-  // Popping back to the same matrix (a push and pop around nothing) keeps
-  // the batch going.
-  if (!(stack[stack.size() - 2] == stack.back())) {
-    touch();
-    context().uniformsDirty = true;
-  }
+  const bool same = stack[stack.size() - 2] == stack.back();
+  if (!same) beforeTopChanges(stack);
   stack.pop_back();
+  if (!same) matricesChanged();
 }
 
 void translatef(float x, float y, float z) {
@@ -130,6 +145,14 @@ void translatef(float x, float y, float z) {
   t.m[12] = x;
   t.m[13] = y;
   t.m[14] = z;
+  multiplyTop(t);
+}
+
+void scalef(float x, float y, float z) {
+  Mat4 t;
+  t.m[0] = x;
+  t.m[5] = y;
+  t.m[10] = z;
   multiplyTop(t);
 }
 
@@ -195,14 +218,25 @@ void lookAt(double eyeX, double eyeY, double eyeZ, double centerX, double center
   translatef(static_cast<float>(-eyeX), static_cast<float>(-eyeY), static_cast<float>(-eyeZ));
 }
 
-// glOrtho(left, right, bottom, top, -1, 1).
-void ortho2D(double left, double right, double bottom, double top) {
-  const double w = right - left, h = top - bottom;
-  if (w == 0.0 || h == 0.0) return;
+void ortho(double left, double right, double bottom, double top, double zNear, double zFar) {
+  const double w = right - left, h = top - bottom, d = zFar - zNear;
+  if (w == 0.0 || h == 0.0 || d == 0.0) return;
   const double rows[4][4] = {{2.0 / w, 0, 0, -(right + left) / w},
                              {0, 2.0 / h, 0, -(top + bottom) / h},
-                             {0, 0, -1, 0},
+                             {0, 0, -2.0 / d, -(zFar + zNear) / d},
                              {0, 0, 0, 1}};
+  multiplyTop(fromRows(rows));
+}
+
+void ortho2D(double left, double right, double bottom, double top) { ortho(left, right, bottom, top, -1, 1); }
+
+void frustum(double left, double right, double bottom, double top, double zNear, double zFar) {
+  const double w = right - left, h = top - bottom, d = zFar - zNear;
+  if (w == 0.0 || h == 0.0 || d == 0.0 || zNear <= 0.0 || zFar <= 0.0) return;
+  const double rows[4][4] = {{2.0 * zNear / w, 0, (right + left) / w, 0},
+                             {0, 2.0 * zNear / h, (top + bottom) / h, 0},
+                             {0, 0, -(zFar + zNear) / d, -2.0 * zFar * zNear / d},
+                             {0, 0, -1, 0}};
   multiplyTop(fromRows(rows));
 }
 

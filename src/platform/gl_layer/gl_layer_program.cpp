@@ -6,25 +6,30 @@
 // variants), so a software rasteriser runs no code for what is switched
 // off; everything else is a uniform.
 //
-// Vertex stage, as GL's fixed function does it per vertex:
-//     eye = MV p, clip = P eye, texcoord of unit u = Tu (s_u, t_u, 0, 1)
+// The vertices arrive in eye coordinates (see gl_layer_state.h), so the
+// vertex stage only projects and lights, as GL's fixed function does per
+// vertex:
+//     clip = P eye
 //     lit colour = emission + ambient_scene * ambient_m
 //                + sum over lights: ambient_l ambient_m
 //                  + max(n.L, 0) diffuse_l diffuse_m
 //                  + (n.L > 0) max(n.H, 0)^shininess specular_l specular_m
-//     with n = (MV^-1)^T normal (not renormalised: GL_NORMALIZE stays off),
-//     L towards the light, H = norm(L + (0, 0, 1)) (the viewer at infinity);
-//     alpha is the material's diffuse alpha.
-// Fragment stage: two texture units, each off, modulate, decal, replace,
-// add or combine (replace, modulate, add or dot3 of two sources, or
-// interpolate a0 a2 + a1 (1 - a2) of three; each source its colour, its
-// alpha, or one minus either), then
-// linear fog on the eye distance |z_eye|: f = clamp((end - d) / (end - start)),
-// colour = f c + (1 - f) fog colour.
+//     with n the eye normal as given (not renormalised: GL_NORMALIZE stays
+//     off), L towards the light, H = norm(L + (0, 0, 1)) (the viewer at
+//     infinity); alpha is the material's diffuse alpha.
+// Fragment stage: two texture units, each sampled at (s/q, t/q) divided per
+// fragment (where some q of the batch is not 1), each off, modulate, decal, replace (on a texture without alpha
+// keeping the colour's alpha), add or combine (replace, modulate, add or
+// dot3 of two sources, or interpolate a0 a2 + a1 (1 - a2) of three; each
+// source its colour, its alpha, or one minus either), then fog on the eye
+// distance d = |z_eye|: f = (end - d) / (end - start), exp(-density d) or
+// exp(-(density d)^2), clamped, colour = f c + (1 - f) fog colour; then the
+// alpha test against the reference.
 #include "platform/gl_layer/gl_layer_state.h"
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 
 namespace gl_layer {
 
@@ -32,42 +37,35 @@ namespace {
 
 const char* const kVertexShader = R"(attribute vec4 aPosition;
 attribute vec4 aColor;
-attribute vec2 aTexCoord;
-attribute vec2 aTexCoord1;
+attribute vec3 aTexCoord;
+attribute vec3 aTexCoord1;
 attribute vec3 aNormal;
-uniform mat4 uModelview;
 uniform mat4 uProjection;
-uniform mat3 uNormalMatrix;
-uniform mat4 uTextureMatrix;
-uniform mat4 uTextureMatrix1;
 uniform vec3 uSceneColor;
-uniform bool uLightOn[2];
-uniform vec4 uLightPosition[2];
-uniform vec3 uLightAmbient[2];
-uniform vec3 uLightDiffuse[2];
-uniform vec3 uLightSpecular[2];
+uniform bool uLightOn[LIGHTS];
+uniform vec4 uLightPosition[LIGHTS];
+uniform vec3 uLightAmbient[LIGHTS];
+uniform vec3 uLightDiffuse[LIGHTS];
+uniform vec3 uLightSpecular[LIGHTS];
 uniform float uShininess;
 uniform float uAlpha;
 varying vec4 vColor;
-varying vec2 vTexCoord;
-varying vec2 vTexCoord1;
+varying vec3 vTexCoord;
+varying vec3 vTexCoord1;
 varying float vFogDistance;
 
 void main() {
-  vec4 eye = uModelview * aPosition;
-  gl_Position = uProjection * eye;
-  vec4 t = uTextureMatrix * vec4(aTexCoord, 0.0, 1.0);
-  vTexCoord = t.xy / t.w;
-  vec4 t1 = uTextureMatrix1 * vec4(aTexCoord1, 0.0, 1.0);
-  vTexCoord1 = t1.xy / t1.w;
-  vFogDistance = abs(eye.z / eye.w);
+  gl_Position = uProjection * aPosition;
+  vTexCoord = aTexCoord;
+  vTexCoord1 = aTexCoord1;
+  vFogDistance = abs(aPosition.z / aPosition.w);
 #if LIGHTING == 0
   vColor = aColor;
 #else
-  vec3 n = uNormalMatrix * aNormal;
-  vec3 p = eye.xyz / eye.w;
+  vec3 n = aNormal;
+  vec3 p = aPosition.xyz / aPosition.w;
   vec3 c = uSceneColor;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < LIGHTS; ++i) {
     if (!uLightOn[i]) continue;
     vec4 lp = uLightPosition[i];
     vec3 l = normalize(lp.w == 0.0 ? lp.xyz : lp.xyz / lp.w - p);
@@ -100,11 +98,24 @@ uniform int uOperand0[2];
 uniform int uOperand1[2];
 uniform int uOperand2[2];
 uniform vec3 uFogColor;
-uniform vec2 uFogLine;
+uniform vec2 uFog;
+uniform float uAlphaRef;
 varying vec4 vColor;
-varying vec2 vTexCoord;
-varying vec2 vTexCoord1;
+varying vec3 vTexCoord;
+varying vec3 vTexCoord1;
 varying float vFogDistance;
+
+// A unit whose coordinates all have q = 1 skips the division.
+#if PROJECTIVE0
+#define SAMPLE0(sampler, st) texture2DProj(sampler, st)
+#else
+#define SAMPLE0(sampler, st) texture2D(sampler, st.xy)
+#endif
+#if PROJECTIVE1
+#define SAMPLE1(sampler, st) texture2DProj(sampler, st)
+#else
+#define SAMPLE1(sampler, st) texture2D(sampler, st.xy)
+#endif
 
 // operand: 0 colour, 1 one minus colour, 2 alpha, 3 one minus alpha.
 vec3 pick(int source, int operand, vec4 texel, vec4 constant, vec4 previous) {
@@ -122,6 +133,7 @@ vec4 unit(vec4 previous, vec4 texel, int mode, vec4 constant, int combine, int s
   if (mode == 2) return vec4(mix(previous.rgb, texel.rgb, texel.a), previous.a);
   if (mode == 3) return texel;
   if (mode == 4) return vec4(min(previous.rgb + texel.rgb, 1.0), previous.a * texel.a);
+  if (mode == 6) return vec4(texel.rgb, previous.a);
   vec3 a = pick(s0, o0, texel, constant, previous);
   vec3 b = pick(s1, o1, texel, constant, previous);
   vec3 c = combine == 0 ? a
@@ -135,16 +147,35 @@ vec4 unit(vec4 previous, vec4 texel, int mode, vec4 constant, int combine, int s
 void main() {
   vec4 c = vColor;
 #if UNIT0 != 0
-  c = unit(c, texture2D(uSampler0, vTexCoord), UNIT0, uEnvColor[0], uCombine[0],
+  c = unit(c, SAMPLE0(uSampler0, vTexCoord), UNIT0, uEnvColor[0], uCombine[0],
            uSource0[0], uSource1[0], uSource2[0], uOperand0[0], uOperand1[0], uOperand2[0]);
 #endif
 #if UNIT1 != 0
-  c = unit(c, texture2D(uSampler1, vTexCoord1), UNIT1, uEnvColor[1], uCombine[1],
+  c = unit(c, SAMPLE1(uSampler1, vTexCoord1), UNIT1, uEnvColor[1], uCombine[1],
            uSource0[1], uSource1[1], uSource2[1], uOperand0[1], uOperand1[1], uOperand2[1]);
 #endif
-#if FOG
-  float f = clamp((uFogLine.x - vFogDistance) * uFogLine.y, 0.0, 1.0);
-  c.rgb = mix(uFogColor, c.rgb, f);
+#if FOG != 0
+#if FOG == 1
+  float f = (uFog.x - vFogDistance) * uFog.y;
+#elif FOG == 2
+  float f = exp(-uFog.x * vFogDistance);
+#else
+  float d = uFog.x * vFogDistance;
+  float f = exp(-d * d);
+#endif
+  c.rgb = mix(uFogColor, c.rgb, clamp(f, 0.0, 1.0));
+#endif
+#if ALPHA_TEST != 0
+  // GL's functions from GL_NEVER on, in their order.
+  float a = c.a;
+  bool passes = ALPHA_TEST == 1 ? false
+              : ALPHA_TEST == 2 ? a < uAlphaRef
+              : ALPHA_TEST == 3 ? a == uAlphaRef
+              : ALPHA_TEST == 4 ? a <= uAlphaRef
+              : ALPHA_TEST == 5 ? a > uAlphaRef
+              : ALPHA_TEST == 6 ? a != uAlphaRef
+              : a >= uAlphaRef;
+  if (!passes) discard;
 #endif
   gl_FragColor = c;
 }
@@ -154,17 +185,22 @@ enum Attribute : GLuint { kPosition, kColor, kTexCoord, kTexCoord1, kNormal };
 
 // Where each uniform lives in a variant's location table.
 enum Uniform {
-  kModelview, kProjection, kNormalMatrix, kTextureMatrix, kTextureMatrix1, kSceneColor, kLightOn,
-  kLightPosition, kLightAmbient, kLightDiffuse, kLightSpecular, kShininess, kAlpha, kEnvColor,
-  kCombine, kSource0, kSource1, kSource2, kOperand0, kOperand1, kOperand2, kFogColor, kFogLine,
-  kUniformCount
+  kProjection, kSceneColor, kLightOn, kLightPosition, kLightAmbient, kLightDiffuse, kLightSpecular,
+  kShininess, kAlpha, kEnvColor, kCombine, kSource0, kSource1, kSource2, kOperand0, kOperand1,
+  kOperand2, kFogColor, kFog, kAlphaRef, kUniformCount
 };
 constexpr const char* kUniformNames[kUniformCount] = {
-    "uModelview", "uProjection", "uNormalMatrix", "uTextureMatrix", "uTextureMatrix1",
-    "uSceneColor", "uLightOn", "uLightPosition", "uLightAmbient", "uLightDiffuse", "uLightSpecular",
-    "uShininess", "uAlpha", "uEnvColor", "uCombine", "uSource0", "uSource1", "uSource2",
-    "uOperand0", "uOperand1", "uOperand2", "uFogColor", "uFogLine"};
+    "uProjection", "uSceneColor", "uLightOn", "uLightPosition", "uLightAmbient", "uLightDiffuse",
+    "uLightSpecular", "uShininess", "uAlpha", "uEnvColor", "uCombine", "uSource0", "uSource1",
+    "uSource2", "uOperand0", "uOperand1", "uOperand2", "uFogColor", "uFog", "uAlphaRef"};
 static_assert(kUniformCount <= kMaxUniforms);
+
+// A program that does not build would draw nothing, or garbage: the layer
+// stops with GLES's log.
+[[noreturn]] void fatal(const char* what, const char* defines, const char* log) {
+  std::fprintf(stderr, "GL layer: %s, variant:\n%s%s\n", what, defines, log);
+  std::abort();
+}
 
 GLuint compile(GLenum type, const char* defines, const char* source) {
   const GLuint shader = glCreateShader(type);
@@ -174,27 +210,41 @@ GLuint compile(GLenum type, const char* defines, const char* source) {
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   if (!ok) {
-    char log[1024] = {};
+    char log[2048] = {};
     glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    std::fprintf(stderr, "GL layer: shader does not compile: %s\n", log);
+    fatal(type == GL_VERTEX_SHADER ? "the vertex shader does not compile" : "the fragment shader does not compile",
+          defines, log);
   }
   return shader;
 }
 
-// The key of the variant the state draws with: lighting, fog, and the mode
-// of each unit (modeCode) in three bits.
-unsigned variantKey(bool lighting, bool fog, int unit0, int unit1) {
-  return (lighting ? 1u : 0u) | (fog ? 2u : 0u) | static_cast<unsigned>(unit0) << 2 |
-         static_cast<unsigned>(unit1) << 5;
-}
+// What a variant is compiled for, and its key.
+struct VariantOptions {
+  bool lighting;
+  int lights;     // 1 + the last light enabled, at least 1
+  int fog;        // 0 off, 1 linear, 2 exp, 3 exp2
+  int units[kTextureUnits];  // modeCode of each
+  int alphaTest;  // 0 off (or GL_ALWAYS), else 1 + the function's offset from GL_NEVER
+  std::array<bool, kTextureUnits> projective;  // q divides per fragment
+  unsigned key() const {
+    return (lighting ? 1u : 0u) | static_cast<unsigned>(fog) << 1 | static_cast<unsigned>(units[0]) << 3 |
+           static_cast<unsigned>(units[1]) << 6 | static_cast<unsigned>(alphaTest) << 9 |
+           static_cast<unsigned>(lighting ? lights : 1) << 12 | (projective[0] ? 1u : 0u) << 16 |
+           (projective[1] ? 1u : 0u) << 17;
+  }
+};
 
-ProgramVariant buildVariant(unsigned key) {
-  char defines[128];
+ProgramVariant buildVariant(const VariantOptions& o) {
+  char defines[256];
+  const int lights = o.lighting ? o.lights : 1;
   std::snprintf(defines, sizeof defines,
-                "#define LIGHTING %u\n#define FOG %u\n#define UNIT0 %u\n#define UNIT1 %u\n", key & 1u,
-                (key >> 1) & 1u, (key >> 2) & 7u, (key >> 5) & 7u);
+                "#define LIGHTING %d\n#define LIGHTS %d\n#define FOG %d\n#define UNIT0 %d\n#define UNIT1 %d\n"
+                "#define ALPHA_TEST %d\n#define PROJECTIVE0 %d\n#define PROJECTIVE1 %d\n",
+                o.lighting ? 1 : 0, lights, o.fog, o.units[0], o.units[1], o.alphaTest, o.projective[0] ? 1 : 0,
+                o.projective[1] ? 1 : 0);
   ProgramVariant v;
-  v.key = key;
+  v.key = o.key();
+  v.lights = lights;
   const GLuint vs = compile(GL_VERTEX_SHADER, defines, kVertexShader);
   const GLuint fs = compile(GL_FRAGMENT_SHADER, defines, kFragmentShader);
   v.program = glCreateProgram();
@@ -209,9 +259,9 @@ ProgramVariant buildVariant(unsigned key) {
   GLint ok = 0;
   glGetProgramiv(v.program, GL_LINK_STATUS, &ok);
   if (!ok) {
-    char log[1024] = {};
+    char log[2048] = {};
     glGetProgramInfoLog(v.program, sizeof log, nullptr, log);
-    std::fprintf(stderr, "GL layer: program does not link: %s\n", log);
+    fatal("the program does not link", defines, log);
   }
   glDeleteShader(vs);
   glDeleteShader(fs);
@@ -236,16 +286,9 @@ void createBuffer() {
   };
   pointer(kPosition, 4, offsetof(Vertex, position));
   pointer(kColor, 4, offsetof(Vertex, color));
-  pointer(kTexCoord, 2, offsetof(Vertex, texCoord));
-  pointer(kTexCoord1, 2, offsetof(Vertex, texCoord1));
+  pointer(kTexCoord, 3, offsetof(Vertex, texCoord));
+  pointer(kTexCoord1, 3, offsetof(Vertex, texCoord) + sizeof(float[3]));
   pointer(kNormal, 3, offsetof(Vertex, normal));
-}
-
-// The upper 3x3 of the inverse transpose: the normal's transform.
-void normalMatrix(const Mat4& modelview, float out[9]) {
-  const Mat4 inv = inverse(modelview);
-  for (int c = 0; c < 3; ++c)
-    for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv.m[r * 4 + c];
 }
 
 int modeCode(const TextureUnit& unit) {
@@ -256,11 +299,27 @@ int modeCode(const TextureUnit& unit) {
   switch (unit.envMode) {
     case ff::kModulate: return 1;
     case ff::kDecal: return 2;
-    case ff::kReplace: return 3;
+    case ff::kReplace: return info.hasAlpha ? 3 : 6;
     case ff::kAdd: return 4;
-    case ff::kCombine: return 5;
-    default: return 1;
+    default: return 5;  // combine: texEnvi accepts no other mode
   }
+}
+
+int fogCode(const Fog& fog) {
+  if (!fog.enabled) return 0;
+  return fog.mode == ff::kLinear ? 1 : fog.mode == ff::kExp ? 2 : 3;
+}
+
+int lightCount(const DrawState& d) {
+  int n = 1;
+  for (int i = 0; i < kLights; ++i)
+    if (d.lights[i].enabled) n = i + 1;
+  return n;
+}
+
+int alphaTestCode(const DrawState& d) {
+  if (!d.alphaTest || d.alphaFunc == GL_ALWAYS) return 0;
+  return 1 + static_cast<int>(d.alphaFunc - GL_NEVER);
 }
 
 int combineCode(GLenum f) {
@@ -269,8 +328,7 @@ int combineCode(GLenum f) {
     case ff::kModulate: return 1;
     case ff::kAdd: return 2;
     case ff::kDot3Rgb: return 3;
-    case ff::kInterpolate: return 4;
-    default: return 1;
+    default: return 4;  // interpolate
   }
 }
 
@@ -283,95 +341,101 @@ int sourceCode(GLenum s) {
   }
 }
 
-int operandCode(GLenum o) {
-  switch (o) {
-    case GL_ONE_MINUS_SRC_COLOR: return 1;
-    case GL_SRC_ALPHA: return 2;
-    case GL_ONE_MINUS_SRC_ALPHA: return 3;
-    default: return 0;  // the colour
-  }
-}
+int operandCode(GLenum o) { return static_cast<int>(o - GL_SRC_COLOR); }  // GL's order
 
-// Makes the variant for the state current; a change of program needs its
-// uniforms sent anew.
-const ProgramVariant& useVariant(const int modes[kTextureUnits], bool fog) {
+// Makes the variant for the state current.
+ProgramVariant& useVariant(const VariantOptions& options) {
   Context& c = context();
-  const unsigned key = variantKey(c.state.lighting, fog, modes[0], modes[1]);
+  const unsigned key = options.key();
   if (c.currentVariant < c.programs.size() && c.programs[c.currentVariant].key == key)
     return c.programs[c.currentVariant];
   std::size_t i = 0;
   while (i < c.programs.size() && c.programs[i].key != key) ++i;
-  if (i == c.programs.size()) c.programs.push_back(buildVariant(key));
+  if (i == c.programs.size()) c.programs.push_back(buildVariant(options));
   c.currentVariant = i;
   glUseProgram(c.programs[i].program);
-  c.uniformsDirty = true;
   return c.programs[i];
 }
 
-void uploadUniforms(const GLint* at) {
-  Context& c = context();
-  const AttribState& s = c.state;
-  const Mat4& mv = c.modelview.back();
-  glUniformMatrix4fv(at[kModelview], 1, GL_FALSE, mv.m.data());
-  glUniformMatrix4fv(at[kProjection], 1, GL_FALSE, c.projection.back().m.data());
-  glUniformMatrix4fv(at[kTextureMatrix], 1, GL_FALSE, c.texture[0].back().m.data());
-  glUniformMatrix4fv(at[kTextureMatrix1], 1, GL_FALSE, c.texture[1].back().m.data());
-
-  if (s.lighting) {
-    float nm[9];
-    normalMatrix(mv, nm);
-    glUniformMatrix3fv(at[kNormalMatrix], 1, GL_FALSE, nm);
-    const Material& m = s.material;
+UniformValues uniformValues() {
+  const Context& c = context();
+  const DrawState& d = c.state.draw;
+  UniformValues u;
+  u.projection = c.projection.back();
+  if (d.lighting) {
+    const Material& m = d.material;
     constexpr float kSceneAmbient = 0.2f;
-    glUniform3f(at[kSceneColor], m.emission[0] + kSceneAmbient * m.ambient[0],
-                m.emission[1] + kSceneAmbient * m.ambient[1],
-                m.emission[2] + kSceneAmbient * m.ambient[2]);
-    GLint on[kLights];
-    float position[kLights * 4], ambient[kLights * 3], diffuse[kLights * 3], specular[kLights * 3];
+    for (int k = 0; k < 3; ++k) u.sceneColor[k] = m.emission[k] + kSceneAmbient * m.ambient[k];
     for (int i = 0; i < kLights; ++i) {
-      const Light& l = s.lights[i];
-      on[i] = l.enabled ? 1 : 0;
-      for (int k = 0; k < 4; ++k) position[i * 4 + k] = l.position[k];
+      const Light& l = d.lights[i];
+      u.lightOn[i] = l.enabled ? 1 : 0;
+      for (int k = 0; k < 4; ++k) u.lightPosition[i * 4 + k] = l.position[k];
       for (int k = 0; k < 3; ++k) {
-        ambient[i * 3 + k] = l.ambient[k] * m.ambient[k];
-        diffuse[i * 3 + k] = l.diffuse[k] * m.diffuse[k];
-        specular[i * 3 + k] = l.specular[k] * m.specular[k];
+        u.lightAmbient[i * 3 + k] = l.ambient[k] * m.ambient[k];
+        u.lightDiffuse[i * 3 + k] = l.diffuse[k] * m.diffuse[k];
+        u.lightSpecular[i * 3 + k] = l.specular[k] * m.specular[k];
       }
     }
-    glUniform1iv(at[kLightOn], kLights, on);
-    glUniform4fv(at[kLightPosition], kLights, position);
-    glUniform3fv(at[kLightAmbient], kLights, ambient);
-    glUniform3fv(at[kLightDiffuse], kLights, diffuse);
-    glUniform3fv(at[kLightSpecular], kLights, specular);
-    glUniform1f(at[kShininess], m.shininess);
-    glUniform1f(at[kAlpha], m.diffuse[3]);
+    u.shininess = m.shininess;
+    u.alpha = m.diffuse[3];
   }
-
-  constexpr int kArgs = 3;
-  GLint combine[kTextureUnits], source[kArgs][kTextureUnits], operand[kArgs][kTextureUnits];
-  float envColor[kTextureUnits * 4];
-  for (int u = 0; u < kTextureUnits; ++u) {
-    const TextureUnit& unit = s.units[u];
-    combine[u] = combineCode(unit.combineRgb);
-    for (int a = 0; a < kArgs; ++a) {
-      source[a][u] = sourceCode(unit.source[a]);
-      operand[a][u] = operandCode(unit.operand[a]);
+  for (int t = 0; t < kTextureUnits; ++t) {
+    const TextureUnit& unit = d.units[t];
+    u.combine[t] = combineCode(unit.combineRgb);
+    for (int a = 0; a < 3; ++a) {
+      u.source[a][t] = sourceCode(unit.source[a]);
+      u.operand[a][t] = operandCode(unit.operand[a]);
     }
-    for (int k = 0; k < 4; ++k) envColor[u * 4 + k] = unit.envColor[k];
+    for (int k = 0; k < 4; ++k) u.envColor[t * 4 + k] = unit.envColor[k];
   }
-  glUniform1iv(at[kCombine], kTextureUnits, combine);
-  for (int a = 0; a < kArgs; ++a) {
-    glUniform1iv(at[kSource0 + a], kTextureUnits, source[a]);
-    glUniform1iv(at[kOperand0 + a], kTextureUnits, operand[a]);
+  const Fog& f = d.fog;
+  if (f.enabled) {
+    for (int k = 0; k < 3; ++k) u.fogColor[k] = f.color[k];
+    const float span = f.end - f.start;
+    u.fog = f.mode == ff::kLinear ? std::array<float, 2>{f.end, span != 0.0f ? 1.0f / span : 0.0f}
+                                  : std::array<float, 2>{f.density, 0.0f};
   }
-  glUniform4fv(at[kEnvColor], kTextureUnits, envColor);
+  u.alphaRef = d.alphaRef;
+  return u;
+}
 
-  if (s.fog.enabled && s.fog.mode == ff::kLinear) {
-    const float span = s.fog.end - s.fog.start;
-    glUniform3f(at[kFogColor], s.fog.color[0], s.fog.color[1], s.fog.color[2]);
-    glUniform2f(at[kFogLine], s.fog.end, span != 0.0f ? 1.0f / span : 0.0f);
+// Sends the uniforms of the variant whose values differ from what it was
+// last sent (a uniform keeps its value per program).
+void sendUniforms(ProgramVariant& v, const UniformValues& now) {
+  const UniformValues& was = v.sent;
+  const GLint* at = v.uniforms.data();
+  const auto changed = [&](int uniform, const auto& a, const auto& b) {
+    return at[uniform] >= 0 && (!v.sentAny || !(a == b));
+  };
+  if (changed(kProjection, now.projection, was.projection))
+    glUniformMatrix4fv(at[kProjection], 1, GL_FALSE, now.projection.m.data());
+  if (changed(kSceneColor, now.sceneColor, was.sceneColor)) glUniform3fv(at[kSceneColor], 1, now.sceneColor.data());
+  const int n = v.lights;
+  if (changed(kLightOn, now.lightOn, was.lightOn)) glUniform1iv(at[kLightOn], n, now.lightOn.data());
+  if (changed(kLightPosition, now.lightPosition, was.lightPosition))
+    glUniform4fv(at[kLightPosition], n, now.lightPosition.data());
+  if (changed(kLightAmbient, now.lightAmbient, was.lightAmbient))
+    glUniform3fv(at[kLightAmbient], n, now.lightAmbient.data());
+  if (changed(kLightDiffuse, now.lightDiffuse, was.lightDiffuse))
+    glUniform3fv(at[kLightDiffuse], n, now.lightDiffuse.data());
+  if (changed(kLightSpecular, now.lightSpecular, was.lightSpecular))
+    glUniform3fv(at[kLightSpecular], n, now.lightSpecular.data());
+  if (changed(kShininess, now.shininess, was.shininess)) glUniform1f(at[kShininess], now.shininess);
+  if (changed(kAlpha, now.alpha, was.alpha)) glUniform1f(at[kAlpha], now.alpha);
+  if (changed(kEnvColor, now.envColor, was.envColor))
+    glUniform4fv(at[kEnvColor], kTextureUnits, now.envColor.data());
+  if (changed(kCombine, now.combine, was.combine)) glUniform1iv(at[kCombine], kTextureUnits, now.combine.data());
+  for (int a = 0; a < 3; ++a) {
+    if (changed(kSource0 + a, now.source[a], was.source[a]))
+      glUniform1iv(at[kSource0 + a], kTextureUnits, now.source[a].data());
+    if (changed(kOperand0 + a, now.operand[a], was.operand[a]))
+      glUniform1iv(at[kOperand0 + a], kTextureUnits, now.operand[a].data());
   }
-  c.uniformsDirty = false;
+  if (changed(kFogColor, now.fogColor, was.fogColor)) glUniform3fv(at[kFogColor], 1, now.fogColor.data());
+  if (changed(kFog, now.fog, was.fog)) glUniform2fv(at[kFog], 1, now.fog.data());
+  if (changed(kAlphaRef, now.alphaRef, was.alphaRef)) glUniform1f(at[kAlphaRef], now.alphaRef);
+  v.sent = now;
+  v.sentAny = true;
 }
 
 void setCap(GLenum cap, bool on) {
@@ -387,22 +451,28 @@ void sync() {
   Context& c = context();
   if (c.buffer == 0) createBuffer();
   const AttribState& s = c.state;
+  const DrawState& d = s.draw;
   AttribState& a = c.applied;
+  const DrawState& ad = a.draw;
   const bool all = !c.synced;
-  if (all || s.blend != a.blend) setCap(GL_BLEND, s.blend);
-  if (all || s.blendSrc != a.blendSrc || s.blendDst != a.blendDst) glBlendFunc(s.blendSrc, s.blendDst);
-  if (all || s.cullFace != a.cullFace) setCap(GL_CULL_FACE, s.cullFace);
-  if (all || s.cullMode != a.cullMode) glCullFace(s.cullMode);
-  if (all || s.depthTest != a.depthTest) setCap(GL_DEPTH_TEST, s.depthTest);
-  if (all || s.depthMask != a.depthMask) glDepthMask(s.depthMask ? GL_TRUE : GL_FALSE);
-  if (all || s.viewport != a.viewport)
-    glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+  if (all || d.blend != ad.blend) setCap(GL_BLEND, d.blend);
+  if (all || d.blendSrc != ad.blendSrc || d.blendDst != ad.blendDst) glBlendFunc(d.blendSrc, d.blendDst);
+  if (all || d.cullFace != ad.cullFace) setCap(GL_CULL_FACE, d.cullFace);
+  if (all || d.cullMode != ad.cullMode) glCullFace(d.cullMode);
+  if (all || d.depthTest != ad.depthTest) setCap(GL_DEPTH_TEST, d.depthTest);
+  if (all || d.depthMask != ad.depthMask) glDepthMask(d.depthMask ? GL_TRUE : GL_FALSE);
+  if (all || d.viewport != ad.viewport) glViewport(d.viewport[0], d.viewport[1], d.viewport[2], d.viewport[3]);
+  if (all || d.colorMask != ad.colorMask)
+    glColorMask(d.colorMask[0], d.colorMask[1], d.colorMask[2], d.colorMask[3]);
+  if (all || d.scissorTest != ad.scissorTest) setCap(GL_SCISSOR_TEST, d.scissorTest);
+  if (all || d.scissor != ad.scissor) glScissor(d.scissor[0], d.scissor[1], d.scissor[2], d.scissor[3]);
   if (all || s.clearColor != a.clearColor)
     glClearColor(s.clearColor[0], s.clearColor[1], s.clearColor[2], s.clearColor[3]);
+  if (all || s.clearDepth != a.clearDepth) glClearDepthf(s.clearDepth);
   for (int u = 0; u < kTextureUnits; ++u) {
-    if (all || s.units[u].bound != a.units[u].bound) {
+    if (all || d.units[u].bound != ad.units[u].bound) {
       glActiveTexture(GL_TEXTURE0 + u);
-      glBindTexture(GL_TEXTURE_2D, s.units[u].bound);
+      glBindTexture(GL_TEXTURE_2D, d.units[u].bound);
     }
   }
   glActiveTexture(GL_TEXTURE0 + s.activeUnit);
@@ -415,16 +485,16 @@ void drawBatch() {
   if (c.batch.empty()) return;
   runPendingClear();
   sync();
-  const int modes[kTextureUnits] = {modeCode(c.state.units[0]), modeCode(c.state.units[1])};
-  const bool fog = c.state.fog.enabled && c.state.fog.mode == ff::kLinear;
-  const ProgramVariant& variant = useVariant(modes, fog);
-  if (c.uniformsDirty) uploadUniforms(variant.uniforms.data());
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.batch.size() * sizeof(Vertex)),
-               c.batch.data(), GL_STREAM_DRAW);
+  const DrawState& d = c.state.draw;
+  const VariantOptions options{d.lighting, lightCount(d), fogCode(d.fog), {modeCode(d.units[0]), modeCode(d.units[1])},
+                               alphaTestCode(d), c.batchProjective};
+  sendUniforms(useVariant(options), uniformValues());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(c.batch.size() * sizeof(Vertex)), c.batch.data(),
+               GL_STREAM_DRAW);
   const GLsizei count = static_cast<GLsizei>(c.batch.size());
   if (c.batchKind == BatchKind::Lines) {
     glDrawArrays(GL_LINES, 0, count);
-  } else if (c.batchKind == BatchKind::WideLines && c.state.cullFace) {
+  } else if (c.batchKind == BatchKind::WideLines && d.cullFace) {
     glDisable(GL_CULL_FACE);
     glDrawArrays(GL_TRIANGLES, 0, count);
     glEnable(GL_CULL_FACE);
@@ -432,6 +502,8 @@ void drawBatch() {
     glDrawArrays(GL_TRIANGLES, 0, count);
   }
   c.batch.clear();
+  c.batchProjective = {false, false};
+  ++c.drawsThisFrame;
 }
 
 }  // namespace gl_layer

@@ -1,26 +1,40 @@
-// gl_layer_state.cpp: the context, enables, blending, culling and depth,
-// lights, material, fog, texture environments, the attribute stack and the
-// queries the show makes.
+// gl_layer_state.cpp: the context, enables, blending, culling, depth, the
+// alpha and scissor tests, lights, material, fog, texture environments and
+// the attribute stack.
 #include "platform/gl_layer/gl_layer.h"
 #include "platform/gl_layer/gl_layer_state.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace gl_layer {
 
 namespace {
 
-constexpr GLenum kFront = 0x0404;
-constexpr GLenum kFrontAndBack = 0x0408;
-constexpr GLenum kAmbientAndDiffuse = 0x1602;
-constexpr GLenum kCombineAlpha = 0x8572;
+constexpr GLenum kMultisample = 0x809D;
 constexpr std::size_t kBatchReserve = 1 << 16;  // vertices
+
+// glPushAttrib's groups that hold state the layer keeps.
+constexpr unsigned kCurrentBit = 0x00001;
+constexpr unsigned kLineBit = 0x00004;
+constexpr unsigned kPolygonBit = 0x00008;
+constexpr unsigned kLightingBit = 0x00040;
+constexpr unsigned kFogBit = 0x00080;
+constexpr unsigned kDepthBufferBit = 0x00100;
+constexpr unsigned kViewportBit = 0x00800;
+constexpr unsigned kTransformBit = 0x01000;
+constexpr unsigned kEnableBit = 0x02000;
+constexpr unsigned kColorBufferBit = 0x04000;
+constexpr unsigned kTextureBit = 0x40000;
+constexpr unsigned kScissorBit = 0x80000;
 
 // Sets a piece of state that the pending batch was built under: the batch
 // goes out first, and only when the value really changes.
 template <typename T, typename U>
 void change(T& field, const U& value) {
   if (field == value) return;
+  if (context().compiling != 0) unsupported("a state change while a display list compiles");
   touch();
   field = value;
 }
@@ -34,10 +48,7 @@ Context& context() {
   return c;
 }
 
-void touch() {
-  drawPending();
-  context().uniformsDirty = true;
-}
+void touch() { drawPending(); }
 
 void drawPending() {
   if (!context().batch.empty()) drawBatch();
@@ -47,19 +58,40 @@ void resetContext() {
   Context& c = context();
   c = Context{};
   // GL's own defaults that differ from the structs' zero-light ones.
-  c.state.lights[0].diffuse = {1, 1, 1, 1};
-  c.state.lights[0].specular = {1, 1, 1, 1};
+  c.state.draw.lights[0].diffuse = {1, 1, 1, 1};
+  c.state.draw.lights[0].specular = {1, 1, 1, 1};
   // Room for the largest batches the show sends, so frames do not allocate.
   c.batch.reserve(kBatchReserve);
   c.primitiveVertices.reserve(kBatchReserve / 2);
-  glGetIntegerv(GL_VIEWPORT, c.state.viewport.data());
+  glGetIntegerv(GL_VIEWPORT, c.state.draw.viewport.data());
+  c.state.draw.scissor = c.state.draw.viewport;  // GL's first box is the window's
+  const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  c.readsDepth = extensions != nullptr && std::strstr(extensions, "GL_NV_read_depth") != nullptr;
 }
 
 void flush() {
+  Context& c = context();
   drawPending();
   runPendingClear();
-  context().deferNextClear = true;
+  c.deferNextClear = true;
+  c.drawsLastFrame = c.drawsThisFrame;
+  c.drawsThisFrame = 0;
 }
+
+Counters counters() {
+  Counters result;
+  result.drawsLastFrame = context().drawsLastFrame;
+  result.unsupported = unsupportedCount();
+  return result;
+}
+
+}  // namespace gl_layer
+
+// The browser page reads the counter after each frame (ormelTest.draws);
+// the browser build exports this by name.
+extern "C" unsigned ormel_gl_layer_frame_draws() { return gl_layer::counters().drawsLastFrame; }
+
+namespace gl_layer {
 
 void* procAddress(const char* name) {
   const std::string_view n = name;
@@ -70,48 +102,86 @@ void* procAddress(const char* name) {
   return nullptr;
 }
 
-namespace {
-
-void setCapability(unsigned cap, bool on) {
-  AttribState& s = context().state;
+bool* capability(unsigned cap) {
+  DrawState& d = context().state.draw;
   switch (cap) {
-    case GL_BLEND: change(s.blend, on); break;
-    case GL_CULL_FACE: change(s.cullFace, on); break;
-    case GL_DEPTH_TEST: change(s.depthTest, on); break;
-    case ff::kLighting: change(s.lighting, on); break;
-    case ff::kFog: change(s.fog.enabled, on); break;
-    case ff::kTexture2D: change(s.units[s.activeUnit].enabled, on); break;
+    case GL_BLEND: return &d.blend;
+    case GL_CULL_FACE: return &d.cullFace;
+    case GL_DEPTH_TEST: return &d.depthTest;
+    case ff::kLighting: return &d.lighting;
+    case ff::kAlphaTest: return &d.alphaTest;
+    case ff::kFog: return &d.fog.enabled;
+    case GL_SCISSOR_TEST: return &d.scissorTest;
+    case ff::kTexture2D: return &d.units[context().state.activeUnit].enabled;
     default:
-      if (cap >= ff::kLight0 && cap < ff::kLight0 + kLights) change(s.lights[cap - ff::kLight0].enabled, on);
-      break;  // what the show never switches is not kept
+      if (cap >= ff::kLight0 && cap < ff::kLight0 + kLights) return &d.lights[cap - ff::kLight0].enabled;
+      return nullptr;
   }
 }
 
-}  // namespace
-
-void enable(unsigned cap) { setCapability(cap, true); }
-void disable(unsigned cap) { setCapability(cap, false); }
-
-void blendFunc(unsigned src, unsigned dst) {
-  AttribState& s = context().state;
-  change(s.blendSrc, src);
-  change(s.blendDst, dst);
+// The capabilities the layer does not keep are off in GL until enabled, but
+// for dithering and multisampling: only a change from GL's start is a
+// difference.
+void enable(unsigned cap) {
+  if (bool* flag = capability(cap))
+    change(*flag, true);
+  else if (cap != GL_DITHER && cap != kMultisample)
+    unsupported("glEnable", {cap});
 }
 
-void cullFace(unsigned mode) { change(context().state.cullMode, mode); }
-void depthMask(unsigned char flag) { change(context().state.depthMask, flag != 0); }
+void disable(unsigned cap) {
+  if (bool* flag = capability(cap))
+    change(*flag, false);
+  else if (cap == GL_DITHER || cap == kMultisample)
+    unsupported("glDisable", {cap});
+}
+
+void blendFunc(unsigned src, unsigned dst) {
+  DrawState& d = context().state.draw;
+  change(d.blendSrc, src);
+  change(d.blendDst, dst);
+}
+
+void alphaFunc(unsigned func, float ref) {
+  if (func < GL_NEVER || func > GL_ALWAYS) {
+    unsupported("glAlphaFunc", {func});
+    return;
+  }
+  DrawState& d = context().state.draw;
+  change(d.alphaFunc, func);
+  change(d.alphaRef, std::clamp(ref, 0.0f, 1.0f));
+}
+
+void cullFace(unsigned mode) { change(context().state.draw.cullMode, mode); }
+void colorMask(unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
+  change(context().state.draw.colorMask, std::array<bool, 4>{r != 0, g != 0, b != 0, a != 0});
+}
+void scissor(int x, int y, int width, int height) {
+  change(context().state.draw.scissor, std::array<GLint, 4>{x, y, width, height});
+}
+void depthMask(unsigned char flag) { change(context().state.draw.depthMask, flag != 0); }
 // Widening happens as each primitive ends, so the width needs no flush.
 void lineWidth(float width) { context().state.lineWidth = width; }
 void viewport(int x, int y, int width, int height) {
-  change(context().state.viewport, std::array<GLint, 4>{x, y, width, height});
+  change(context().state.draw.viewport, std::array<GLint, 4>{x, y, width, height});
 }
 void clearColor(float r, float g, float b, float a) { context().state.clearColor = {r, g, b, a}; }
-void hint(unsigned, unsigned) {}
+void clearDepth(double depth) { context().state.clearDepth = static_cast<float>(std::clamp(depth, 0.0, 1.0)); }
+
+// Hints allow any quality: ignoring them is what GL permits.
+void hint(unsigned target, unsigned mode) {
+  constexpr GLenum kPerspectiveCorrection = 0x0C50, kFogHint = 0x0C54;
+  const bool known = (target >= kPerspectiveCorrection && target <= kFogHint) || target == GL_GENERATE_MIPMAP_HINT;
+  if (!known || mode < GL_DONT_CARE || mode > GL_NICEST) unsupported("glHint", {target, mode});
+}
 
 void lightfv(unsigned light, unsigned pname, const float* params) {
   Context& c = context();
-  if (light < ff::kLight0 || light >= ff::kLight0 + kLights) return;
-  Light& l = c.state.lights[light - ff::kLight0];
+  if (light < ff::kLight0 || light >= ff::kLight0 + kLights) {
+    unsupported("glLightfv", {light, pname});
+    return;
+  }
+  Light& l = c.state.draw.lights[light - ff::kLight0];
   switch (pname) {
     case ff::kAmbient: change(l.ambient, vec4(params)); break;
     case ff::kDiffuse: change(l.diffuse, vec4(params)); break;
@@ -119,96 +189,218 @@ void lightfv(unsigned light, unsigned pname, const float* params) {
     // GL keeps the position in eye coordinates, through the modelview of
     // the moment.
     case ff::kPosition: change(l.position, transform(c.modelview.back(), vec4(params))); break;
-    default: break;
+    default: unsupported("glLightfv", {light, pname}); break;
   }
 }
 
+// Without two-sided lighting GL never reads the back material.
 void materialfv(unsigned face, unsigned pname, const float* params) {
-  if (face != kFront && face != kFrontAndBack) return;  // no two-sided lighting
-  Material& m = context().state.material;
+  if (face == GL_BACK) return;
+  if (face != GL_FRONT && face != GL_FRONT_AND_BACK) {
+    unsupported("glMaterialfv", {face, pname});
+    return;
+  }
+  Material& m = context().state.draw.material;
   switch (pname) {
     case ff::kAmbient: change(m.ambient, vec4(params)); break;
     case ff::kDiffuse: change(m.diffuse, vec4(params)); break;
-    case kAmbientAndDiffuse:
+    case ff::kAmbientAndDiffuse:
       change(m.ambient, vec4(params));
       change(m.diffuse, vec4(params));
       break;
     case ff::kSpecular: change(m.specular, vec4(params)); break;
     case ff::kEmission: change(m.emission, vec4(params)); break;
     case ff::kShininess: change(m.shininess, params[0]); break;
-    default: break;
+    default: unsupported("glMaterialfv", {face, pname}); break;
   }
 }
 
 void materialf(unsigned face, unsigned pname, float param) {
-  if ((face == kFront || face == kFrontAndBack) && pname == ff::kShininess)
-    change(context().state.material.shininess, param);
-}
-
-void fogi(unsigned pname, int param) {
-  if (pname == ff::kFogMode) change(context().state.fog.mode, static_cast<GLenum>(param));
+  if (pname != ff::kShininess) {
+    unsupported("glMaterialf", {face, pname});
+    return;
+  }
+  materialfv(face, pname, &param);
 }
 
 void fogf(unsigned pname, float param) {
-  Fog& f = context().state.fog;
+  Fog& f = context().state.draw.fog;
   switch (pname) {
-    case ff::kFogMode: change(f.mode, static_cast<GLenum>(param)); break;
+    case ff::kFogMode: {
+      const auto mode = static_cast<GLenum>(param);
+      if (mode == ff::kLinear || mode == ff::kExp || mode == ff::kExp2)
+        change(f.mode, mode);
+      else
+        unsupported("glFog", {pname, mode});
+      break;
+    }
     case ff::kFogDensity: change(f.density, param); break;
     case ff::kFogStart: change(f.start, param); break;
     case ff::kFogEnd: change(f.end, param); break;
-    default: break;
+    default: unsupported("glFog", {pname}); break;
   }
 }
 
+void fogi(unsigned pname, int param) { fogf(pname, static_cast<float>(param)); }
+
 void fogfv(unsigned pname, const float* params) {
   if (pname == ff::kFogColor)
-    change(context().state.fog.color, vec4(params));
+    change(context().state.draw.fog.color, vec4(params));
   else
     fogf(pname, params[0]);
 }
 
-void texEnvi(unsigned target, unsigned pname, int param) {
-  if (target != ff::kTextureEnv) return;
-  AttribState& s = context().state;
-  TextureUnit& u = s.units[s.activeUnit];
-  const auto value = static_cast<GLenum>(param);
+namespace {
+
+bool isCombineFunction(GLenum f) {
+  return f == ff::kReplace || f == ff::kModulate || f == ff::kAdd || f == ff::kDot3Rgb || f == ff::kInterpolate;
+}
+bool isSource(GLenum s) {
+  return s == GL_TEXTURE || s == ff::kConstant || s == ff::kPrimaryColor || s == ff::kPrevious;
+}
+bool isColourOperand(GLenum o) { return o >= GL_SRC_COLOR && o <= GL_ONE_MINUS_SRC_ALPHA; }
+
+// The alpha of a combine is always texture x previous, GL's default: other
+// settings are differences unless they keep that.
+bool keepsDefaultAlpha(GLenum pname, GLenum value) {
   switch (pname) {
-    case ff::kTextureEnvMode: change(u.envMode, value); break;
-    case ff::kCombineRgb: change(u.combineRgb, value); break;
-    case ff::kSource0Rgb: change(u.source[0], value); break;
-    case ff::kSource0Rgb + 1: change(u.source[1], value); break;
-    case ff::kSource0Rgb + 2: change(u.source[2], value); break;
-    case ff::kOperand0Rgb: change(u.operand[0], value); break;
-    case ff::kOperand0Rgb + 1: change(u.operand[1], value); break;
-    case ff::kOperand0Rgb + 2: change(u.operand[2], value); break;
-    case kCombineAlpha: break;  // alpha always combines as texture x previous
-    default: break;
+    case ff::kCombineAlpha: return value == ff::kModulate;
+    case ff::kSource0Alpha: return value == GL_TEXTURE;
+    case ff::kSource0Alpha + 1: return value == ff::kPrevious;
+    case ff::kSource0Alpha + 2: return true;  // read only by interpolate
+    case ff::kOperand0Alpha:
+    case ff::kOperand0Alpha + 1: return value == GL_SRC_ALPHA;
+    case ff::kOperand0Alpha + 2: return true;
+    case ff::kRgbScale:
+    case ff::kAlphaScale: return value == 1;
+    default: return false;
   }
 }
 
-void texEnvfv(unsigned target, unsigned pname, const float* params) {
-  if (target != ff::kTextureEnv) return;
+}  // namespace
+
+void texEnvi(unsigned target, unsigned pname, int param) {
   AttribState& s = context().state;
-  if (pname == ff::kTextureEnvColor)
-    change(s.units[s.activeUnit].envColor, vec4(params));
+  TextureUnit& u = s.draw.units[s.activeUnit];
+  const auto value = static_cast<GLenum>(param);
+  bool handled = target == ff::kTextureEnv;
+  if (handled) {
+    switch (pname) {
+      case ff::kTextureEnvMode:
+        handled = value == ff::kModulate || value == ff::kDecal || value == ff::kReplace || value == ff::kAdd ||
+                  value == ff::kCombine;
+        if (handled) change(u.envMode, value);
+        break;
+      case ff::kCombineRgb:
+        handled = isCombineFunction(value);
+        if (handled) change(u.combineRgb, value);
+        break;
+      case ff::kSource0Rgb:
+      case ff::kSource0Rgb + 1:
+      case ff::kSource0Rgb + 2:
+        handled = isSource(value);
+        if (handled) change(u.source[pname - ff::kSource0Rgb], value);
+        break;
+      case ff::kOperand0Rgb:
+      case ff::kOperand0Rgb + 1:
+      case ff::kOperand0Rgb + 2:
+        handled = isColourOperand(value);
+        if (handled) change(u.operand[pname - ff::kOperand0Rgb], value);
+        break;
+      default: handled = keepsDefaultAlpha(pname, value); break;
+    }
+  }
+  if (!handled) unsupported("glTexEnv", {target, pname, value});
+}
+
+void texEnvfv(unsigned target, unsigned pname, const float* params) {
+  AttribState& s = context().state;
+  if (target == ff::kTextureEnv && pname == ff::kTextureEnvColor)
+    change(s.draw.units[s.activeUnit].envColor, vec4(params));
   else
     texEnvi(target, pname, static_cast<int>(params[0]));
 }
 
 void activeTexture(unsigned unit) {
   const unsigned index = unit - GL_TEXTURE0;
-  if (index < kTextureUnits) context().state.activeUnit = static_cast<int>(index);
+  if (index < kTextureUnits)
+    context().state.activeUnit = static_cast<int>(index);
+  else
+    unsupported("glActiveTexture", {unit});
 }
 
-// The whole of the kept state is saved whatever the mask: the show pushes
-// GL_ALL_ATTRIB_BITS only.
-void pushAttrib(unsigned) {
+namespace {
+
+// What glPopAttrib puts back: the groups of the mask, as GL groups them
+// (an enable belongs to its own group and to the enable group).
+void restoreGroups(AttribState& to, const AttribState& from, unsigned mask) {
+  DrawState& d = to.draw;
+  const DrawState& f = from.draw;
+  if (mask & kCurrentBit) {
+    to.color = from.color;
+    to.normal = from.normal;
+    to.texCoord = from.texCoord;
+  }
+  if (mask & kLineBit) to.lineWidth = from.lineWidth;
+  if (mask & kPolygonBit) {
+    d.cullFace = f.cullFace;
+    d.cullMode = f.cullMode;
+  }
+  if (mask & kLightingBit) {
+    d.lighting = f.lighting;
+    d.lights = f.lights;
+    d.material = f.material;
+  }
+  if (mask & kFogBit) d.fog = f.fog;
+  if (mask & kDepthBufferBit) {
+    d.depthTest = f.depthTest;
+    d.depthMask = f.depthMask;
+    to.clearDepth = from.clearDepth;
+  }
+  if (mask & kViewportBit) d.viewport = f.viewport;
+  if (mask & kTransformBit) to.matrixMode = from.matrixMode;
+  if (mask & kEnableBit) {
+    d.blend = f.blend;
+    d.cullFace = f.cullFace;
+    d.depthTest = f.depthTest;
+    d.lighting = f.lighting;
+    d.alphaTest = f.alphaTest;
+    d.scissorTest = f.scissorTest;
+    d.fog.enabled = f.fog.enabled;
+    for (int i = 0; i < kLights; ++i) d.lights[i].enabled = f.lights[i].enabled;
+    for (int u = 0; u < kTextureUnits; ++u) d.units[u].enabled = f.units[u].enabled;
+  }
+  if (mask & kColorBufferBit) {
+    d.blend = f.blend;
+    d.blendSrc = f.blendSrc;
+    d.blendDst = f.blendDst;
+    d.alphaTest = f.alphaTest;
+    d.alphaFunc = f.alphaFunc;
+    d.alphaRef = f.alphaRef;
+    d.colorMask = f.colorMask;
+    to.clearColor = from.clearColor;
+  }
+  if (mask & kScissorBit) {
+    d.scissorTest = f.scissorTest;
+    d.scissor = f.scissor;
+  }
+  if (mask & kTextureBit) {
+    d.units = f.units;
+    to.activeUnit = from.activeUnit;
+  }
+}
+
+}  // namespace
+
+// The groups the layer keeps none of (points, stipples, pixel transfer,
+// stencil, scissor, ...) have nothing to save.
+void pushAttrib(unsigned mask) {
   Context& c = context();
   if (c.attribStack.size() >= kAttribDepth) {
     c.lastError = ff::kStackOverflow;
     return;
   }
-  c.attribStack.push_back(c.state);
+  c.attribStack.emplace_back(mask, c.state);
 }
 
 void popAttrib() {
@@ -217,48 +409,12 @@ void popAttrib() {
     c.lastError = ff::kStackUnderflow;
     return;
   }
-  if (!(c.attribStack.back() == c.state)) {
-    touch();
-    c.state = c.attribStack.back();
-  }
+  const auto& [mask, saved] = c.attribStack.back();
+  AttribState restored = c.state;
+  restoreGroups(restored, saved, mask);
+  if (!(restored.draw == c.state.draw)) touch();
+  c.state = restored;
   c.attribStack.pop_back();
-}
-
-void getFloatv(unsigned pname, float* params) {
-  Context& c = context();
-  const Mat4* m = nullptr;
-  switch (pname) {
-    case ff::kModelviewMatrix: m = &c.modelview.back(); break;
-    case ff::kProjectionMatrix: m = &c.projection.back(); break;
-    case ff::kTextureMatrix: m = &c.texture[c.state.activeUnit].back(); break;
-    case ff::kCurrentColor:
-      for (int i = 0; i < 4; ++i) params[i] = c.state.color[i];
-      return;
-    default: return;
-  }
-  for (int i = 0; i < 16; ++i) params[i] = m->m[i];
-}
-
-void getBooleanv(unsigned pname, unsigned char* params) {
-  Context& c = context();
-  switch (pname) {
-    case ff::kDepthWritemask: *params = c.state.depthMask ? 1 : 0; break;
-    case GL_BLEND: *params = c.state.blend ? 1 : 0; break;
-    case GL_DEPTH_TEST: *params = c.state.depthTest ? 1 : 0; break;
-    case GL_CULL_FACE: *params = c.state.cullFace ? 1 : 0; break;
-    default: break;
-  }
-}
-
-unsigned getError() {
-  Context& c = context();
-  drawPending();
-  if (c.lastError != GL_NO_ERROR) {
-    const GLenum e = c.lastError;
-    c.lastError = GL_NO_ERROR;
-    return e;
-  }
-  return glGetError();
 }
 
 }  // namespace gl_layer

@@ -1,34 +1,39 @@
 // gl_layer_state.h: the layer's picture of the fixed-function state, shared
 // by its source files (not by the code that draws).
 //
-// The state is kept here and handed to GLES only when something is drawn:
-// what glPushAttrib saves is one plain struct (AttribState), the matrices
-// are stacks of Mat4, and sync() brings the GLES context in line with both
-// just before a batch goes out. Every setter that changes what the pending
-// batch would look like calls touch() first, which draws that batch, so
-// runs of primitives under one state become one draw call.
+// The state is kept here and handed to GLES only when something is drawn.
+// Vertices go into the batch already in eye coordinates (position and
+// normal through the modelview, texture coordinates through their unit's
+// texture matrix), so the matrices a batch is built under do not matter to
+// it: only DrawState does, and every setter that changes DrawState calls
+// touch() first, which draws the pending batch. glPushAttrib saves the
+// whole AttribState; sync() brings the GLES context in line with it just
+// before a batch goes out.
 #pragma once
 
 #include <GLES2/gl2.h>
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace gl_layer {
 
 // The fixed-function enumerants the layer understands that GLES 2 lacks.
 namespace ff {
-constexpr GLenum kQuads = 0x0007;
+constexpr GLenum kPoints = 0x0000;
+constexpr GLenum kLines = 0x0001;
 constexpr GLenum kLineLoop = 0x0002;
 constexpr GLenum kLineStrip = 0x0003;
-constexpr GLenum kLines = 0x0001;
 constexpr GLenum kTriangles = 0x0004;
 constexpr GLenum kTriangleStrip = 0x0005;
 constexpr GLenum kTriangleFan = 0x0006;
+constexpr GLenum kQuads = 0x0007;
 constexpr GLenum kLighting = 0x0B50;
 constexpr GLenum kLight0 = 0x4000;
 constexpr GLenum kFog = 0x0B60;
+constexpr GLenum kAlphaTest = 0x0BC0;
 constexpr GLenum kTexture2D = 0x0DE1;
 constexpr GLenum kModelview = 0x1700;
 constexpr GLenum kProjection = 0x1701;
@@ -44,6 +49,7 @@ constexpr GLenum kSpecular = 0x1202;
 constexpr GLenum kPosition = 0x1203;
 constexpr GLenum kEmission = 0x1600;
 constexpr GLenum kShininess = 0x1601;
+constexpr GLenum kAmbientAndDiffuse = 0x1602;
 constexpr GLenum kFogMode = 0x0B65;
 constexpr GLenum kFogDensity = 0x0B62;
 constexpr GLenum kFogStart = 0x0B63;
@@ -51,6 +57,7 @@ constexpr GLenum kFogEnd = 0x0B64;
 constexpr GLenum kFogColor = 0x0B66;
 constexpr GLenum kLinear = 0x2601;
 constexpr GLenum kExp = 0x0800;
+constexpr GLenum kExp2 = 0x0801;
 constexpr GLenum kTextureEnv = 0x2300;
 constexpr GLenum kTextureEnvMode = 0x2200;
 constexpr GLenum kTextureEnvColor = 0x2201;
@@ -60,8 +67,13 @@ constexpr GLenum kReplace = 0x1E01;
 constexpr GLenum kAdd = 0x0104;
 constexpr GLenum kCombine = 0x8570;
 constexpr GLenum kCombineRgb = 0x8571;
+constexpr GLenum kCombineAlpha = 0x8572;
+constexpr GLenum kRgbScale = 0x8573;
 constexpr GLenum kSource0Rgb = 0x8580;
+constexpr GLenum kSource0Alpha = 0x8588;
 constexpr GLenum kOperand0Rgb = 0x8590;
+constexpr GLenum kOperand0Alpha = 0x8598;
+constexpr GLenum kAlphaScale = 0x0D1C;
 constexpr GLenum kConstant = 0x8576;
 constexpr GLenum kPrimaryColor = 0x8577;
 constexpr GLenum kPrevious = 0x8578;
@@ -70,10 +82,11 @@ constexpr GLenum kInterpolate = 0x8575;
 constexpr GLenum kCompile = 0x1300;
 constexpr GLenum kStackOverflow = 0x0503;
 constexpr GLenum kStackUnderflow = 0x0504;
+constexpr GLenum kLuminance = 0x1909;
 }  // namespace ff
 
 constexpr int kTextureUnits = 2;
-constexpr int kLights = 2;
+constexpr int kLights = 8;  // GL's guaranteed number
 // GL's guaranteed depths, which the show stays within; a push beyond is
 // dropped as GL drops it (with a stack overflow error).
 constexpr int kModelviewDepth = 32;
@@ -131,37 +144,53 @@ struct Fog {
   bool operator==(const Fog&) const = default;
 };
 
-// Everything glPushAttrib(GL_ALL_ATTRIB_BITS) saves that the layer keeps.
-struct AttribState {
+// What a batch is drawn under: a change of any of it ends the batch.
+struct DrawState {
   bool blend = false;
   bool cullFace = false;
   bool depthTest = false;
   bool lighting = false;
+  bool alphaTest = false;
   GLenum blendSrc = GL_ONE;
   GLenum blendDst = GL_ZERO;
   GLenum cullMode = GL_BACK;
   bool depthMask = true;
-  float lineWidth = 1;
+  GLenum alphaFunc = GL_ALWAYS;
+  float alphaRef = 0;
+  std::array<bool, 4> colorMask{true, true, true, true};
+  bool scissorTest = false;
+  std::array<GLint, 4> scissor{0, 0, 0, 0};
   std::array<GLint, 4> viewport{0, 0, 0, 0};
-  Vec4 clearColor{0, 0, 0, 0};
-  GLenum matrixMode = ff::kModelview;
-  int activeUnit = 0;
-  Vec4 color{1, 1, 1, 1};
-  std::array<float, 3> normal{0, 0, 1};
-  std::array<float, 2> texCoord{0, 0};   // unit 0's
-  std::array<float, 2> texCoord1{0, 0};  // unit 1's
   std::array<TextureUnit, kTextureUnits> units;
   std::array<Light, kLights> lights;
   Material material;
   Fog fog;
+  bool operator==(const DrawState&) const = default;
+};
+
+// Everything glPushAttrib can save that the layer keeps: the drawing state
+// and what only later vertices and calls read.
+struct AttribState {
+  DrawState draw;
+  Vec4 color{1, 1, 1, 1};
+  std::array<float, 3> normal{0, 0, 1};
+  std::array<std::array<float, 2>, kTextureUnits> texCoord{};  // per unit
+  Vec4 clearColor{0, 0, 0, 0};
+  float clearDepth = 1;
+  float lineWidth = 1;
+  GLenum matrixMode = ff::kModelview;
+  int activeUnit = 0;
   bool operator==(const AttribState&) const = default;
 };
 
+// A vertex as the batch holds it: position and normal in eye coordinates
+// (the normal through the inverse transpose of the modelview, not
+// renormalised), each unit's coordinates through its texture matrix as
+// (s, t, q), divided per fragment as GL divides them.
 struct Vertex {
   float position[4];
   float color[4];
-  float texCoord[2];
-  float texCoord1[2];
+  float texCoord[kTextureUnits][3];
   float normal[3];
 };
 
@@ -169,33 +198,64 @@ struct Vertex {
 // widened into triangles (never culled, as lines are not).
 enum class BatchKind { Triangles, Lines, WideLines };
 
-// One recorded display-list command.
+// One recorded display-list command, and a list: a name genLists gave
+// out holds one until deleteLists takes it back.
 struct ListCommand {
   enum Op : std::uint8_t { Begin, End, Vertex, Normal, Color, TexCoord, TexCoord1 } op;
   float v[4];
 };
+struct DisplayList {
+  bool named = false;
+  std::vector<ListCommand> commands;
+};
 
-// One compiled variant of the fixed-function program and where its
-// uniforms are.
+// The uniforms of the fixed-function program, as last sent to one variant.
+struct UniformValues {
+  Mat4 projection;
+  std::array<float, 3> sceneColor{};
+  std::array<GLint, kLights> lightOn{};
+  std::array<float, kLights * 4> lightPosition{};
+  std::array<float, kLights * 3> lightAmbient{}, lightDiffuse{}, lightSpecular{};
+  float shininess = 0;
+  float alpha = 0;
+  std::array<float, kTextureUnits * 4> envColor{};
+  std::array<GLint, kTextureUnits> combine{};
+  std::array<std::array<GLint, kTextureUnits>, 3> source{}, operand{};
+  std::array<float, 3> fogColor{};
+  std::array<float, 2> fog{};
+  float alphaRef = 0;
+};
+
+// One compiled variant of the fixed-function program, where its uniforms
+// are and what they hold.
 constexpr int kMaxUniforms = 24;
 struct ProgramVariant {
   unsigned key = 0;
+  int lights = 0;  // the lights its arrays hold: up to the last one enabled
   GLuint program = 0;
   std::array<GLint, kMaxUniforms> uniforms{};
+  UniformValues sent;
+  bool sentAny = false;
 };
 
 struct TextureInfo {
   bool hasImage = false;
+  int width = 0, height = 0;    // of level 0
   bool filterComplete = false;  // a minifying filter that needs no mipmaps
+  bool hasAlpha = true;         // RGBA; an RGB or luminance image samples alpha 1
 };
 
 struct Context {
   AttribState state;
-  std::vector<AttribState> attribStack;
+  std::vector<std::pair<unsigned, AttribState>> attribStack;  // mask, saved state
   std::vector<Mat4> modelview{Mat4{}};
   std::vector<Mat4> projection{Mat4{}};
   std::array<std::vector<Mat4>, kTextureUnits> texture{std::vector<Mat4>{Mat4{}},
                                                        std::vector<Mat4>{Mat4{}}};
+  // What vertices are transformed with, derived from the stacks' tops.
+  Mat4 normalMatrix;  // the inverse transpose of the modelview (upper 3 x 3)
+  bool normalMatrixValid = true;
+  std::array<bool, kTextureUnits> textureIdentity{true, true};
 
   // The primitive between begin and end, and the batch it joins.
   bool inBegin = false;
@@ -203,29 +263,37 @@ struct Context {
   std::vector<Vertex> primitiveVertices;
   std::vector<Vertex> batch;
   BatchKind batchKind = BatchKind::Triangles;
+  // Whether some vertex of the batch has q other than 1 on a unit: only
+  // then does its variant divide per fragment.
+  std::array<bool, kTextureUnits> batchProjective{false, false};
 
   // Display lists (by name - 1) and the one being compiled.
-  std::vector<std::vector<ListCommand>> lists;  // index = name - 1
+  std::vector<DisplayList> lists;  // index = name - 1
   GLuint compiling = 0;
 
   std::vector<TextureInfo> textures;  // by texture name
   int packAlignment = 4;
+  int unpackAlignment = 4;
   std::vector<unsigned char> readScratch;
+  std::vector<unsigned char> uploadScratch;  // float texels as bytes
+  GLuint readFramebuffer = 0;  // to read a texture's image back
+  bool readsDepth = false;     // GLES reads the depth buffer (NV_read_depth)
 
   // GLES objects and what was last handed to GLES.
   std::vector<ProgramVariant> programs;
   std::size_t currentVariant = 0;
   GLuint buffer = 0;
-  bool uniformsDirty = true;
   // The first clear after the frame was handed over waits for the next
-  // drawing (see flush in gl_layer.h), with what it was given.
+  // drawing (see flush in gl_layer.h), under the state it was given.
   bool deferNextClear = false;
   GLbitfield pendingClear = 0;
-  Vec4 pendingClearColor{0, 0, 0, 0};
-  bool pendingDepthMask = true;
+  AttribState pendingClearState;
   bool synced = false;
   AttribState applied;
+  int appliedUnpackAlignment = 4;
   GLenum lastError = GL_NO_ERROR;
+  unsigned drawsThisFrame = 0;
+  unsigned drawsLastFrame = 0;
 };
 
 // The layer's one context (the current one).
@@ -247,10 +315,24 @@ TextureInfo& textureInfo(GLuint name);
 // The texture matrix stack of the active unit, and the stack matrixMode
 // addresses.
 std::vector<Mat4>& currentStack();
+// A matrix stack's top changed: what vertices are transformed with follows.
+void matricesChanged();
 // Draws the batch through the program (gl_layer_program.cpp).
 void drawBatch();
+// Reads width x height RGBA pixels of the bound framebuffer into the
+// caller's array as format (RGB or RGBA) with the pack alignment
+// (gl_layer_texture.cpp).
+void readPacked(int x, int y, int width, int height, GLenum format, void* pixels);
+// The flag of a capability the layer keeps, or nullptr (gl_layer_state.cpp).
+bool* capability(unsigned cap);
 // Records an immediate-mode call into the display list being compiled;
 // true when it was recorded and must not run now (gl_layer_lists.cpp).
 bool recordCommand(ListCommand::Op op, float a, float b, float c, float d);
+
+// Says once per process, on standard error, that the layer does not do
+// what a call asked (the call and its arguments by name), and counts it:
+// the layer's tests require the count to stay 0 (gl_layer_report.cpp).
+void unsupported(const char* call, std::initializer_list<unsigned> args = {});
+unsigned unsupportedCount();
 
 }  // namespace gl_layer

@@ -1,5 +1,7 @@
 // Child processes on POSIX systems: posix_spawn with the pipe's read end on
-// the child's standard input, every descriptor of ours close-on-exec.
+// the child's standard input, every descriptor of ours close-on-exec, each
+// child in a process group of its own so that ending it ends whatever it
+// started too.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,11 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "platform/api/process.h"
+#include "platform/core/process_children.h"
 
 extern char** environ;
 
@@ -42,7 +46,47 @@ bool describeEnd(const std::string& name, int raw, std::string* error, int* stat
   return false;
 }
 
+// The children that are running, so that an interruption can end them.
+ChildList<pid_t> gChildren;
+
+// Whether the child has ended, without reaping it.
+bool hasEnded(pid_t pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) return errno != EINTR;
+  return info.si_pid == pid;
+}
+
+// Signals every running child's process group (0: none); returns how many
+// are still running.
+int signalChildren(int signal) {
+  return gChildren.forRunning(hasEnded, [signal](pid_t pid) {
+    if (signal) kill(-pid, signal);
+  });
+}
+
+// Sends SIGTERM through `signal`, then SIGKILL when some are still running
+// after the grace period. `signal(n)` signals what is still running (n 0:
+// nothing) and returns how much that is.
+template <typename Signal>
+void terminateThenKill(Signal signal) {
+  constexpr auto kPoll = std::chrono::milliseconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildGraceMilliseconds);
+  if (signal(SIGTERM) == 0) return;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kPoll);
+    if (signal(0) == 0) return;
+  }
+  signal(SIGKILL);
+}
+
+void endChildren() { terminateThenKill(signalChildren); }
+
+// Waits for the child's end, then reaps it.
 bool waitFor(pid_t pid, int* raw, const std::string& name, std::string* error) {
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  gChildren.remove(pid);
   while (waitpid(pid, raw, 0) < 0) {
     if (errno != EINTR) {
       *error = "lost " + name + ": " + std::strerror(errno);
@@ -50,6 +94,19 @@ bool waitFor(pid_t pid, int* raw, const std::string& name, std::string* error) {
     }
   }
   return true;
+}
+
+// A child given up half-way: asked to terminate, killed after the grace
+// period, reaped.
+void endChild(pid_t pid) {
+  terminateThenKill([pid](int signal) {
+    if (hasEnded(pid)) return 0;
+    if (signal) kill(-pid, signal);
+    return 1;
+  });
+  int raw = 0;
+  std::string ignored;
+  waitFor(pid, &raw, "", &ignored);
 }
 
 // The child's standard streams: each a descriptor of ours, or -1 for the
@@ -76,14 +133,19 @@ bool spawn(const std::string& program, const std::vector<std::string>& args, con
   else
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (streams.errors >= 0) posix_spawn_file_actions_adddup2(&actions, streams.errors, STDERR_FILENO);
-  // The child gets the default SIGPIPE back, as a program expects.
+  // The child gets the default SIGPIPE back, as a program expects, and no
+  // signal blocked whatever the starting thread blocks; it leads a process
+  // group of its own.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t defaults;
+  sigset_t defaults, none;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   const int result = posix_spawn(pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -91,6 +153,7 @@ bool spawn(const std::string& program, const std::vector<std::string>& args, con
     *error = "cannot run " + program + ": " + std::strerror(result);
     return false;
   }
+  gChildren.add(*pid);
   return true;
 }
 
@@ -137,12 +200,7 @@ bool findProgram(const std::string& name, std::string* path) {
 
 ChildProcess::~ChildProcess() {
   if (input_ >= 0) close(static_cast<int>(input_));
-  if (process_ > 0) {
-    kill(static_cast<pid_t>(process_), SIGTERM);
-    int raw = 0;
-    while (waitpid(static_cast<pid_t>(process_), &raw, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (process_ > 0) endChild(static_cast<pid_t>(process_));
 }
 
 bool ChildProcess::start(const std::string& program, const std::vector<std::string>& args, std::string* error) {
@@ -242,19 +300,45 @@ void setEnvironmentVariable(const std::string& name, const char* value) {
     unsetenv(name.c_str());
 }
 
+bool processIsAlive(int pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
 namespace {
-void (*gInterruptHandler)() = nullptr;
-void onSignal(int) {
-  if (gInterruptHandler) gInterruptHandler();
+
+// The signal handler only writes the signal's number into a pipe (a write
+// is safe in a handler); a thread of its own reads it and does the rest in
+// an ordinary context, whatever the other threads are blocked in.
+int gSignalPipe[2] = {-1, -1};
+
+void onSignal(int signal) {
+  const int saved = errno;
+  const unsigned char number = static_cast<unsigned char>(signal);
+  if (::write(gSignalPipe[1], &number, 1) < 0) {
+  }
+  errno = saved;
 }
+
 }  // namespace
 
-void onInterrupt(void (*handler)()) {
-  gInterruptHandler = handler;
+void onInterrupt(void (*handler)(int exitStatus)) {
+  if (gSignalPipe[0] < 0 && pipe2(gSignalPipe, O_CLOEXEC) != 0) return;
+  // A handler of our own also replaces the SIG_IGN that a shell gives the
+  // programs it starts in the background.
   struct sigaction action {};
   action.sa_handler = onSignal;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  std::thread([handler] {
+    for (;;) {
+      unsigned char signal = 0;
+      const ssize_t n = read(gSignalPipe[0], &signal, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n != 1) return;
+      handler(signal == SIGINT ? kInterruptedStatus : kTerminatedStatus);
+      endChildren();
+    }
+  }).detach();
 }
 
 }  // namespace platform

@@ -51,7 +51,9 @@ bool applyGlAttributes(const PixelFormat& format) {
 // leak checker at exit as leaks of unknown code, which no suppression can
 // name. Marking every library loaded so far as never to be unloaded keeps
 // them, and their names, until the process ends. (With a display the
-// window system's GL stays loaded anyway.)
+// window system's GL stays loaded anyway, but not the EGL that SDL loads
+// for the GL layer's GLES context: unloaded, it leaves the leak checker a
+// thread-local block of code that is gone, which crashes its scan.)
 void keepLoadedLibraries() {
   std::vector<std::string> names;
   dl_iterate_phdr(
@@ -106,6 +108,10 @@ bool SdlBackend::registerWindowClass() {
   }
   if (!videoUp) videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   videoReady_ = videoUp && (hidden_ || hasScreen());
+  // A display that refuses the connection (an X server at its client limit
+  // under load) makes SDL fall back, silently, on a driver without a screen.
+  if (!videoReady_ && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")))
+    std::fprintf(stderr, "SDL video: %s\n", videoUp ? "the display refused or did not answer; no screen" : SDL_GetError());
   return videoReady_;
 }
 
@@ -179,8 +185,12 @@ bool SdlBackend::setPixelFormat() { return window_ != nullptr; }
 bool SdlBackend::createGlContext() {
   if (!window_ || context_) return false;
   context_ = SDL_GL_CreateContext(window_);
-  if (context_ && hidden_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-    keepLoadedLibraries();
+#ifdef ORMEL_GL_LAYER
+  const bool driverUnloaded = true;
+#else
+  const bool driverUnloaded = hidden_ && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+#endif
+  if (context_ && driverUnloaded) keepLoadedLibraries();
   return context_ != nullptr;
 }
 

@@ -5,11 +5,25 @@
 #include <io.h>  // _commit, the C runtime's fsync
 
 #include "platform/api/process.h"
+#include "platform/core/process_children.h"
 
 namespace platform {
 namespace {
 
 constexpr char kDefaultExtensions[] = ".COM;.EXE;.BAT;.CMD";
+
+// The children that are running, so that an interruption can end those
+// that outlive its grace period.
+ChildList<HANDLE> gChildren;
+
+bool hasEnded(HANDLE process) { return WaitForSingleObject(process, 0) != WAIT_TIMEOUT; }
+
+// How many children are still running; with `terminate`, ends them.
+int runningChildren(bool terminate) {
+  return gChildren.forRunning(hasEnded, [terminate](HANDLE process) {
+    if (terminate) TerminateProcess(process, 1);
+  });
+}
 
 std::string environmentVariable(const char* name) {
   const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
@@ -160,12 +174,14 @@ bool spawn(const std::string& program, const std::vector<std::string>& args, con
   }
   CloseHandle(info.hThread);
   *process = info.hProcess;
+  gChildren.add(info.hProcess);
   return true;
 }
 
 // Waits for the end; true on exit status 0.
 bool waitFor(HANDLE process, const std::string& name, std::string* error, int* status) {
   WaitForSingleObject(process, INFINITE);
+  gChildren.remove(process);
   DWORD code = 1;
   const BOOL known = GetExitCodeProcess(process, &code);
   CloseHandle(process);
@@ -237,6 +253,7 @@ ChildProcess::~ChildProcess() {
     HANDLE process = handleOf(process_);
     if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
     WaitForSingleObject(process, INFINITE);
+    gChildren.remove(process);
     CloseHandle(process);
   }
 }
@@ -321,16 +338,33 @@ void setEnvironmentVariable(const std::string& name, const char* value) {
   SetEnvironmentVariableA(name.c_str(), value);
 }
 
+bool processIsAlive(int pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;  // someone else's
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
 namespace {
-void (*gInterruptHandler)() = nullptr;
+void (*gInterruptHandler)(int) = nullptr;
+
+// Runs on a thread the system starts for the event. The children share our
+// console and have had the Ctrl-C too; those still running after the grace
+// period are ended.
 BOOL WINAPI onConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-  if (gInterruptHandler) gInterruptHandler();
+  if (gInterruptHandler) gInterruptHandler(event == CTRL_C_EVENT ? kInterruptedStatus : kTerminatedStatus);
+  constexpr DWORD kPollMilliseconds = 10;
+  for (DWORD waited = 0; waited < kChildGraceMilliseconds && runningChildren(false) > 0; waited += kPollMilliseconds)
+    Sleep(kPollMilliseconds);
+  runningChildren(true);
   return TRUE;
 }
 }  // namespace
 
-void onInterrupt(void (*handler)()) {
+void onInterrupt(void (*handler)(int exitStatus)) {
   gInterruptHandler = handler;
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }

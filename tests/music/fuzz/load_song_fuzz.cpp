@@ -1,10 +1,11 @@
 // libFuzzer target: any bytes as a song block. Loading must never read
-// outside the block, and a song that loads must render a few ticks.
+// outside the block, and a song that loads must play through its first
+// order steps, to its end when it is short (fuzz_render.h).
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_render.h"
 #include "music/music_messages.h"
-#include "music/sequencer.h"
 #include "music/song_loader.h"
 #include "music/synth.h"
 
@@ -17,13 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SongLoad loaded = loadSong(synth, data, size);
   if (!loaded.song) return 0;
   if (loaded.totalBytes > size) __builtin_trap();
-  Sequencer sequencer(synth);
-  sequencer.setTempo(loaded.song->tempo);
-  sequencer.reset(loaded.song.get(), 0);
-  float left[82688], right[82688];
-  for (int t = 0; t < 3; ++t) {
-    sequencer.tick();
-    synth.render(left, right);
-  }
+  fuzz_render::playForFuzzing(synth, *loaded.song, [](const float*, const float*, int) {});
   return 0;
 }

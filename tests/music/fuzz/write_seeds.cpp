@@ -18,12 +18,25 @@ std::vector<std::uint8_t> wildChorusSong() {
   p.patterns = {{1, 64, {}}};
   return buildBlock(s, p);
 }
+// A short song: order steps of 16 ticks, tracks of four and two steps, so
+// that a render reaches the tracks' ends and the step after them.
+std::vector<std::uint8_t> shortSong() {
+  TestSynth s;
+  TestPatterns p;
+  p.stepUnits = 1;
+  p.speed = 2;
+  p.tracks = {{0, {{.pattern = 1}, {.pattern = 2}, {}, {.pattern = 1, .transpose = 7}}},
+              {1, {{.pattern = 2, .transpose = 12}, {.pattern = 1}}}};
+  p.patterns = {{1, 8, {{0, CellRec{0, 60, 200}}, {4, CellRec{1, 64, 160}}}},
+                {2, 8, {{0, CellRec{0, 55, 200}}, {6, CellRec{0, 255}}}}};
+  return buildBlock(s, p);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::vector<std::vector<std::uint8_t>> seeds = {richTestSong(), plainTestSong(125), plainTestSong(90),
-                                                             wildChorusSong()};
+                                                             wildChorusSong(), shortSong()};
   for (std::size_t i = 0; i < seeds.size(); ++i) {
     const std::string path = std::string(argv[1]) + "/seed" + std::to_string(i);
     std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -60,14 +60,17 @@ void clearTo(float r, float g, float b) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-// An RGBA texture of width x height texels, bound on the active unit.
-GLuint uploadTexture(int width, int height, const unsigned char* texels, GLint filter) {
+// A texture of width x height texels (RGBA unless told), bound on the
+// active unit.
+GLuint uploadTexture(int width, int height, const unsigned char* texels, GLint filter,
+                     GLenum format = GL_RGBA) {
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
+               texels);
   return name;
 }
 
@@ -506,27 +509,192 @@ TEST_F(FixedFunction, LightPositionsAreTakenThroughTheCurrentModelview) {
   expectNear(centre(), bytes(0.84f, 0.84f, 0.84f), "lit from eye-space -x");
 }
 
-// Linear fog on the eye distance d: f = (end - d) / (end - start), clamped;
-// colour = f c + (1 - f) fog colour. White quads at three distances.
-TEST_F(FixedFunction, LinearFogFadesWithEyeDistance) {
+// Fog on the eye distance d: linear, f = (end - d) / (end - start); EXP,
+// f = exp(-density d); EXP2, f = exp(-(density d)^2); clamped, colour =
+// f c + (1 - f) fog colour. White quads at several distances.
+TEST_F(FixedFunction, FogFadesWithEyeDistance) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluPerspective(60.0, 4.0 / 3.0, 1.0, 100.0);
   glMatrixMode(GL_MODELVIEW);
   const float fogColour[4] = {0.0f, 0.5f, 1.0f, 1.0f};
-  glFogi(GL_FOG_MODE, GL_LINEAR);
+  constexpr float kStart = 10.0f, kEnd = 50.0f, kDensity = 0.05f;
   glFogfv(GL_FOG_COLOR, fogColour);
-  glFogf(GL_FOG_START, 10.0f);
-  glFogf(GL_FOG_END, 50.0f);
-  for (float distance : {5.0f, 20.0f, 40.0f, 60.0f}) {
+  glFogf(GL_FOG_START, kStart);
+  glFogf(GL_FOG_END, kEnd);
+  glFogf(GL_FOG_DENSITY, kDensity);
+  struct Case {
+    GLint mode;
+    float distance;
+  };
+  const Case cases[] = {{GL_LINEAR, 5}, {GL_LINEAR, 20}, {GL_LINEAR, 40}, {GL_LINEAR, 60}, {GL_EXP, 5},
+                        {GL_EXP, 20},   {GL_EXP, 40},    {GL_EXP2, 10},   {GL_EXP2, 30}};
+  for (const Case& c : cases) {
+    glFogi(GL_FOG_MODE, c.mode);
     clearTo(0, 0, 0);
     glEnable(GL_FOG);
     glColor3f(1, 1, 1);
-    rect(-100, -100, 100, 100, -distance);
+    rect(-100, -100, 100, 100, -c.distance);
     glDisable(GL_FOG);
-    const float f = std::clamp((50.0f - distance) / 40.0f, 0.0f, 1.0f);
-    expectNear(centre(), bytes(f, f + (1 - f) * 0.5f, 1.0f), "at " + std::to_string(distance));
+    const float x = kDensity * c.distance;
+    const float f = c.mode == GL_LINEAR ? std::clamp((kEnd - c.distance) / (kEnd - kStart), 0.0f, 1.0f)
+                    : c.mode == GL_EXP  ? std::exp(-x)
+                                        : std::exp(-x * x);
+    const char* mode = c.mode == GL_LINEAR ? "linear" : c.mode == GL_EXP ? "exp" : "exp2";
+    expectNear(centre(), bytes(f, f + (1 - f) * 0.5f, 1.0f), mode + std::string(" at ") + std::to_string(c.distance));
   }
+  glFogi(GL_FOG_MODE, GL_EXP);
+}
+
+// Replace takes the texel's colour, and its alpha only when the texture
+// has alpha: over an RGB texture the colour's alpha stays, as the blend
+// over black shows (texel x alpha).
+TEST_F(FixedFunction, ReplaceKeepsTheColoursAlphaOnATextureWithoutAlpha) {
+  const float texel[3] = {204 / 255.0f, 102 / 255.0f, 1.0f};
+  struct Case {
+    const char* name;
+    GLenum format;
+    float alpha;  // what the blend sees
+  };
+  const Case cases[] = {{"RGB texture: the colour's alpha", GL_RGB, 0.25f},
+                        {"RGBA texture: the texel's alpha", GL_RGBA, 0.6f}};
+  const unsigned char rgba[4] = {204, 102, 255, 153};
+  for (const Case& c : cases) {
+    clearTo(0, 0, 0);
+    const GLuint name = uploadTexture(1, 1, rgba, GL_NEAREST, c.format);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1, 1, 1, 0.25f);
+    fullScreen();
+    glDisable(GL_BLEND);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &name);
+    expectNear(centre(), bytes(texel[0] * c.alpha, texel[1] * c.alpha, texel[2] * c.alpha), c.name);
+  }
+}
+
+// A texture matrix with a q row: s' = 2 s, q = 1 + s across a full-screen
+// quad, s going 0 to 1 left to right. GL divides s' by q per fragment, so
+// at the fraction u of the width the texture is read at 2u / (1 + u), not
+// at u as a division at the vertices would give. Four texels, nearest.
+TEST_F(FixedFunction, TextureMatrixDividesByQPerFragment) {
+  const std::array<unsigned char, 16> texels{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  const GLuint name = uploadTexture(4, 1, texels.data(), GL_NEAREST);
+  const std::array<float, 16> withQ{2, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  glMatrixMode(GL_TEXTURE);
+  glLoadMatrixf(withQ.data());
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_TEXTURE_2D);
+  glColor3f(1, 1, 1);
+  clearTo(0, 0, 0);
+  fullScreen();
+  glDisable(GL_TEXTURE_2D);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glDeleteTextures(1, &name);
+  struct Case {
+    int x;  // pixel column; u = (x + 0.5) / 640
+    Rgb texel;
+  };
+  const Case cases[] = {{45, {255, 0, 0}}, {160, {0, 255, 0}}, {288, {0, 0, 255}}, {512, {255, 255, 255}}};
+  for (const Case& c : cases) EXPECT_EQ(pixel(c.x, 240), c.texel) << "column " << c.x;
+}
+
+// A 3 x 2 RGB image, its rows padded to the unpack alignment and nothing
+// after the last texel, drawn texel for texel: every row is read from
+// where the alignment puts it (a reader at another alignment takes the
+// second row from the wrong bytes, and may read past the array).
+TEST_F(FixedFunction, TextureRowsAreReadAtTheUnpackAlignment) {
+  const Rgb colours[2][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+                             {{255, 255, 0}, {0, 255, 255}, {255, 0, 255}}};
+  for (int alignment : {1, 2, 4, 8}) {
+    const int stride = (9 + alignment - 1) / alignment * alignment;
+    std::vector<unsigned char> image(static_cast<std::size_t>(stride + 9), 7);
+    for (int row = 0; row < 2; ++row)
+      for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) image[row * stride + i * 3 + k] = static_cast<unsigned char>(colours[row][i][k]);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    const GLuint name = uploadTexture(3, 2, image.data(), GL_NEAREST, GL_RGB);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glEnable(GL_TEXTURE_2D);
+    glColor3f(1, 1, 1);
+    clearTo(0, 0, 0);
+    fullScreen();
+    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &name);
+    for (int row = 0; row < 2; ++row)
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pixel(kWidth * (2 * i + 1) / 6, kHeight * (2 * row + 1) / 4), colours[row][i])
+            << "alignment " << alignment << ", texel " << i << " of row " << row;
+  }
+}
+
+// glPopAttrib puts back the groups its push named and nothing else. Blending
+// was off with (one, zero); inside the push it became additive. After the
+// pop a red quad over dark green shows whether blending is on, and drawn
+// once more with blending on, which factors are in force. (The current
+// colour's group alone is left out: Mesa 22's llvmpipe puts back the
+// colour it reports but draws with the one before the pop.)
+TEST_F(FixedFunction, PopAttribRestoresOnlyTheGroupsOfThePushMask) {
+  struct Case {
+    const char* name;
+    GLbitfield mask;
+    bool enableBack, factorsBack;
+  };
+  const Case cases[] = {{"lighting", GL_LIGHTING_BIT, false, false},
+                        {"depth and polygon", GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT, false, false},
+                        {"enable", GL_ENABLE_BIT, true, false},
+                        {"colour buffer", GL_COLOR_BUFFER_BIT, true, true}};
+  const Rgb red{255, 0, 0}, added{255, 128, 0};
+  for (const Case& c : cases) {
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glColor3f(1, 0, 0);
+    glPushAttrib(c.mask);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glPopAttrib();
+    GLboolean blending = GL_FALSE;
+    glGetBooleanv(GL_BLEND, &blending);
+    EXPECT_EQ(blending == GL_TRUE, !c.enableBack) << c.name;
+    clearTo(0, 0.5f, 0);
+    fullScreen();
+    expectNear(centre(), c.enableBack ? red : added, c.name + std::string(", as popped"));
+    glEnable(GL_BLEND);
+    clearTo(0, 0.5f, 0);
+    fullScreen();
+    expectNear(centre(), c.factorsBack ? red : added, c.name + std::string(", blending on"));
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+  }
+}
+
+// The alpha test keeps the fragments whose alpha passes the function
+// against the reference: a quad of alpha 0.5 is drawn or not.
+TEST_F(FixedFunction, AlphaTestKeepsTheFragmentsThatPass) {
+  struct Case {
+    GLenum func;
+    float ref;
+    bool drawn;
+  };
+  const Case cases[] = {{GL_GREATER, 0.25f, true}, {GL_GREATER, 0.75f, false}, {GL_LESS, 0.75f, true},
+                        {GL_LESS, 0.25f, false},   {GL_GEQUAL, 0.5f, true},    {GL_NOTEQUAL, 0.75f, true},
+                        {GL_NEVER, 0.0f, false},   {GL_ALWAYS, 1.0f, true}};
+  for (const Case& c : cases) {
+    clearTo(0, 0, 0);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(c.func, c.ref);
+    glColor4f(1, 1, 1, 0.5f);
+    fullScreen();
+    glDisable(GL_ALPHA_TEST);
+    EXPECT_EQ(centre(), c.drawn ? (Rgb{255, 255, 255}) : (Rgb{0, 0, 0})) << "function 0x" << std::hex << c.func
+                                                                          << std::dec << " against " << c.ref;
+  }
+  glAlphaFunc(GL_ALWAYS, 0.0f);
 }
 
 // What the outline font compiles: a normal, then triangles, replayed under

@@ -1,12 +1,13 @@
 // What only the layer does: the clear that starts a frame waits for the
 // frame's first drawing, so a page that shows its canvas when the frame
-// callback returns shows the finished frame. Read back with GLES itself,
-// past the layer.
+// callback returns shows the finished frame (read back with GLES itself,
+// past the layer); and what it does not do is said, once, by name.
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
 
 #include <array>
+#include <string>
 
 #include "platform/gl_layer/gl_layer.h"
 #include "support/gl_context.h"
@@ -63,6 +64,24 @@ TEST_F(GlLayerFrames, ClearsWithinAFrameRunAtOnce) {
   gl_layer::clearColor(1, 0, 0, 1);
   gl_layer::clear(kColourAndDepth);  // the render target's clear, mid-frame
   EXPECT_EQ(glesPixel(10, 10), (std::array<int, 3>{255, 0, 0}));
+}
+
+// Its own context: the fixture requires that nothing is reported.
+TEST(GlLayerReports, WhatTheLayerDoesNotDoIsReportedOnceByName) {
+  ormel_test::GlContext context;
+  ASSERT_TRUE(context.ok());
+  constexpr unsigned kNormalize = 0x0BA1, kTextureEnv = 0x2300, kTextureEnvMode = 0x2200, kBlend = 0x0BE2;
+  const unsigned before = gl_layer::counters().unsupported;
+  testing::internal::CaptureStderr();
+  gl_layer::enable(kNormalize);
+  gl_layer::enable(kNormalize);
+  gl_layer::texEnvi(kTextureEnv, kTextureEnvMode, static_cast<int>(kBlend));
+  gl_layer::disable(kNormalize);  // off is GL's default: nothing to say
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said,
+            "GL layer: not supported: glEnable(GL_NORMALIZE)\n"
+            "GL layer: not supported: glTexEnv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND)\n");
+  EXPECT_EQ(gl_layer::counters().unsupported, before + 2);
 }
 
 }  // namespace
