@@ -15,6 +15,8 @@
 #   ...                                             # every 15 s, until
 #   heartbeat_stop
 #   jobs=$(ormel_jobs)                              # ORMEL_JOBS, or one per core
+#   case_step "$work/$name" "starting wine"         # what a side-by-side case does now
+#   heartbeat_start Cases cases_progress "$work" one two   # "one: starting wine, for 3 s; ..."
 
 # ormel_jobs: how many parallel jobs builds and test runs may use.
 ormel_jobs() { echo "${ORMEL_JOBS:-$(nproc)}"; }
@@ -168,4 +170,22 @@ heartbeat_start() {
 heartbeat_stop() {
   end_job "${heartbeat_pid:-}"
   heartbeat_pid=
+}
+
+# Cases that run side by side, each in a folder of its own under WORK, say
+# what they are doing with case_step DIR TEXT and mark their end with a
+# file DIR/done; cases_progress WORK NAME..., a probe for heartbeat_start,
+# reports the running ones.
+case_step() { echo "$(date +%s) $2" >"$1/step"; }
+
+cases_progress() {
+  local work=$1 name since what report="" now
+  shift
+  now=$(date +%s)
+  for name in "$@"; do
+    [ -f "$work/$name/step" ] && [ ! -f "$work/$name/done" ] || continue
+    read -r since what <"$work/$name/step"
+    report+="$name: $what, for $((now - since)) s; "
+  done
+  echo "${report%; }"
 }

@@ -138,7 +138,7 @@ release_stage_linux() {
   done
   cp LICENSE "$dir/LICENSE.txt"
   cp content/ormel.song "$dir/ormel.song"
-  release_readme release/linux-README.txt "$version" PACKAGES "$(release_install_command)" >"$dir/README.txt"
+  release_readme release/linux-README.txt VERSION "$version" PACKAGES "$(release_install_command)" >"$dir/README.txt"
   release_fix_modes "$dir" "${release_linux_programs[@]}"
   release_check_linux "$dir"
 }
@@ -162,7 +162,8 @@ release_stage_windows() {
   fi
   sed 's/$/\r/' LICENSE >"$dir/LICENSE.txt"
   cp content/ormel.song "$dir/ormel.song"
-  release_readme release/windows-README.txt "$version" | sed 's/$/\r/' >"$dir/README.txt"
+  release_readme release/windows-README.txt VERSION "$version" DLLS "$(release_windows_imports "$dir" | paste -sd, | sed 's/,/, /g')" |
+    sed 's/$/\r/' >"$dir/README.txt"
   release_fix_modes "$dir" "${release_windows_programs[@]/%/.exe}"
 }
 
@@ -175,7 +176,7 @@ release_stage_web() {
   cp -R "$site/." "$dir/"
   release_copyright_of "$(command -v emcc)" "$dir/licences/emscripten.txt" || return 1
   cp LICENSE "$dir/LICENSE.txt"
-  release_readme release/web-README.txt "$version" FILES "$(release_site_files "$site")" \
+  release_readme release/web-README.txt VERSION "$version" FILES "$(release_site_files "$site")" \
     COMPRESSED "$(release_site_copies "$site")" >"$dir/README.txt"
   release_fix_modes "$dir"
 }
@@ -215,25 +216,28 @@ release_copyright_of() {
   cp "/usr/share/doc/$package/copyright" "$2"
 }
 
-# release_readme TEMPLATE VERSION [NAME TEXT]...: the template with
-# @VERSION@ replaced, and each line that is only @NAME@ replaced by TEXT
-# (left out when TEXT is empty).
+# release_readme TEMPLATE [NAME TEXT]...: the template with every @NAME@
+# replaced by TEXT; a line that is only @NAME@ goes when TEXT is empty.
 release_readme() {
-  local template=$1 version=$2 names="" texts=()
-  shift 2
+  local template=$1 names="" texts=()
+  shift
   while [ $# -ge 2 ]; do
     names+=" $1" texts+=("RELEASE_TEXT_$1=$2")
     shift 2
   done
-  env VERSION="$version" NAMES="$names" "${texts[@]}" awk '
+  env NAMES="$names" "${texts[@]}" awk '
     BEGIN { count = split(ENVIRON["NAMES"], names, " ") }
-    { gsub(/@VERSION@/, ENVIRON["VERSION"]) }
     {
       for (i = 1; i <= count; i++) {
-        if ($0 != "@" names[i] "@") continue
+        key = "@" names[i] "@"
         text = ENVIRON["RELEASE_TEXT_" names[i]]
-        if (text != "") print text
-        next
+        if ($0 == key && text == "") next
+        line = ""
+        while ((at = index($0, key)) > 0) {
+          line = line substr($0, 1, at - 1) text
+          $0 = substr($0, at + length(key))
+        }
+        $0 = line $0
       }
       print
     }' "$template"
@@ -297,11 +301,20 @@ release_version_at_most() { [ "$(printf '%s\n%s\n' "$1" "$2" | sort -V | tail -n
 release_check_windows() {
   local file dll
   for file in "$1"/*.exe; do
-    for dll in $("$release_mingw-objdump" -p "$file" | awk '/DLL Name:/ { print tolower($3) }'); do
-      [[ " $release_windows_dlls " == *" $dll "* ]] ||
-        { echo "release: $(basename "$file") imports $dll, which Windows does not have"; return 1; }
+    for dll in $(release_windows_imports "$file"); do
+      [[ " $release_windows_dlls " == *" $dll.dll "* ]] ||
+        { echo "release: $(basename "$file") imports $dll.dll, which Windows does not have"; return 1; }
     done
   done
+}
+
+# release_windows_imports FILE-OR-DIR: the DLLs that the .exe, or every .exe
+# in the folder, imports, lower case without .dll, sorted, one a line.
+release_windows_imports() {
+  local files=("$1")
+  [ -d "$1" ] && files=("$1"/*.exe)
+  "$release_mingw-objdump" -p "${files[@]}" | awk '/DLL Name:/ { sub(/\.[dD][lL][lL]$/, "", $3); print tolower($3) }' |
+    LC_ALL=C sort -u
 }
 
 # release_check_no_path TREE DIR: no file in DIR holds the path of TREE,

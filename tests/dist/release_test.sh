@@ -167,11 +167,11 @@ close_case checks
 
 # --- readme
 listed=$(sed -e 's/#.*//' release/linux-packages.txt | xargs -n1)
-release_readme release/linux-README.txt 9.9.9 PACKAGES "$(release_install_command)" >"$work/linux-README.txt"
+release_readme release/linux-README.txt VERSION 9.9.9 PACKAGES "$(release_install_command)" >"$work/linux-README.txt"
 [ "$(release_readme_packages "$work/linux-README.txt")" = "$listed" ] ||
   problem "the README's command gives: $(release_readme_packages "$work/linux-README.txt" | xargs)"
-release_readme release/windows-README.txt 9.9.9 >"$work/windows-README.txt"
-release_readme release/web-README.txt 9.9.9 FILES "    index.html" COMPRESSED "" >"$work/web-README.txt"
+release_readme release/windows-README.txt VERSION 9.9.9 DLLS "kernel32, user32" >"$work/windows-README.txt"
+release_readme release/web-README.txt VERSION 9.9.9 FILES "    index.html" COMPRESSED "" >"$work/web-README.txt"
 for file in "$work"/*-README.txt; do
   grep -q '@[A-Z]*@' "$file" && problem "$(basename "$file") keeps $(grep -o '@[A-Z]*@' "$file" | xargs)"
   grep -q 'Ormel 9\.9\.9 ' "$file" || problem "$(basename "$file") does not name the version"

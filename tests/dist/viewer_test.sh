@@ -86,7 +86,7 @@ run_case() {
 }
 
 # step TEXT: what the case does now, for the progress lines.
-step() { echo "$(date +%s) $*" >"$dir/step"; }
+step() { case_step "$dir" "$*"; }
 
 # window_named PATTERN: the id of the first window on DISPLAY whose name
 # matches (xwininfo reads the UTF-8 names of boxes too).
@@ -309,18 +309,6 @@ web_case() {
   grep -q '^ok ' "$dir/check.log" || exit 1
 }
 
-# running_cases: what each case still running is doing.
-running_cases() {
-  local case since what report="" now
-  now=$(date +%s)
-  for case in $cases; do
-    [ -f "$work/$case/step" ] && [ ! -f "$work/$case/done" ] || continue
-    read -r since what <"$work/$case/step"
-    report+="$case: $what, for $((now - since)) s; "
-  done
-  echo "${report%; }"
-}
-
 (if reference; then touch "$work/reference/done"; else touch "$work/reference/failed"; fi) &
 reference_pid=$!
 pids=()
@@ -328,7 +316,7 @@ for name in $cases; do
   (run_case "$name") &
   pids+=($!)
 done
-heartbeat_start "Release as a viewer" running_cases
+heartbeat_start "Release as a viewer" cases_progress "$work" $cases
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
 wait "$reference_pid"
