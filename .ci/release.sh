@@ -217,7 +217,8 @@ release_copyright_of() {
 }
 
 # release_readme TEMPLATE [NAME TEXT]...: the template with every @NAME@
-# replaced by TEXT; a line that is only @NAME@ goes when TEXT is empty.
+# replaced by TEXT. A line that is only @NAME@ is a paragraph: TEXT and a
+# blank line, or nothing when TEXT is empty.
 release_readme() {
   local template=$1 names="" texts=()
   shift
@@ -231,7 +232,10 @@ release_readme() {
       for (i = 1; i <= count; i++) {
         key = "@" names[i] "@"
         text = ENVIRON["RELEASE_TEXT_" names[i]]
-        if ($0 == key && text == "") next
+        if ($0 == key) {
+          if (text != "") print text "\n"
+          next
+        }
         line = ""
         while ((at = index($0, key)) > 0) {
           line = line substr($0, 1, at - 1) text
