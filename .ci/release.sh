@@ -275,7 +275,7 @@ release_fix_modes() {
 # library symbols no newer than Ubuntu 22.04 has, and every program that
 # needs a bundled library finds it in its own folder.
 release_check_linux() {
-  local file newest needed
+  local file newest headers needed
   for file in "$1"/*; do
     [ -f "$file" ] && cmp -s -n 4 "$file" <(printf '\177ELF') || continue
     newest=$(release_newest_version "$file" GLIBC)
@@ -284,9 +284,12 @@ release_check_linux() {
     newest=$(release_newest_version "$file" GLIBCXX)
     release_version_at_most "$newest" "$release_glibcxx_max" ||
       { echo "release: $(basename "$file") needs GLIBCXX_$newest, newer than $release_glibcxx_max"; return 1; }
-    needed=$(objdump -p "$file" | awk '$1 == "NEEDED" { print $2 }')
+    # Read whole before grep -q looks: a writer cut off by it would fail
+    # the pipeline.
+    headers=$(objdump -p "$file")
+    needed=$(awk '$1 == "NEEDED" { print $2 }' <<<"$headers")
     if grep -qxF -f <(printf '%s\n' "${release_linux_bundled[@]%%:*}") <<<"$needed" &&
-      ! objdump -p "$file" | grep -qE '^ *(RUNPATH|RPATH) +\$ORIGIN$'; then
+      ! grep -qE '^ *(RUNPATH|RPATH) +\$ORIGIN$' <<<"$headers"; then
       echo "release: $(basename "$file") needs a bundled library but does not look beside itself"
       return 1
     fi

@@ -18,7 +18,7 @@
 #            placeholder
 # One line per case, "ok   NAME" or "FAIL NAME: why"; status 1 if any
 # failed.
-set -u
+set -uo pipefail
 root_dir=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root_dir" || exit 1
 . .ci/release.sh
