@@ -300,7 +300,8 @@ web_case() {
   folder=$dir/$(basename "$zip" .zip)
   unzip -q "$zip" -d "$dir" || fail "the zip does not unpack"
   step "serving the site with python3 -m http.server"
-  python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$folder" >"$dir/server.log" 2>&1 &
+  : >"$dir/server.log"
+  python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$folder" >>"$dir/server.log" 2>&1 &
   server_pid=$!
   serving() { port=$(sed -n 's/^Serving HTTP on .* port \([0-9]*\) .*/\1/p' "$dir/server.log"); [ -n "$port" ]; }
   wait_for 20 serving || fail "the web server did not start"
