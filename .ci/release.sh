@@ -62,6 +62,8 @@ make_release() {
   mkdir -p "$(dirname "$out")"
   out=$(cd "$(dirname "$out")" && pwd)/$(basename "$out")
   work=$(mktemp -d)
+  # An interruption leaves neither the export nor a part of OUT.
+  trap 'rm -rf "$work" "$out.part-$$"' EXIT
   mkdir "$work/ormel"
   echo "Exporting commit $commit into $work/ormel, release $version"
   git archive --format=tar HEAD | tar -x -C "$work/ormel" || status=1
@@ -72,11 +74,13 @@ make_release() {
   rm -rf "$work"
   if [ "$status" -ne 0 ]; then
     rm -rf "$out.part-$$"
+    trap - EXIT
     echo "The release was not made."
     return 1
   fi
   rm -rf "$out"
   mv "$out.part-$$" "$out"
+  trap - EXIT
   echo "The release $version is in $out:"
   (cd "$out" && stat -c '%n %s' ormel-* | awk '{ printf "  %-42s %7.0f kB\n", $1, $2 / 1000 }')
   echo "SHA256SUMS:"
