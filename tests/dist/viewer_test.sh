@@ -60,12 +60,12 @@ run_case() {
   name=$1 dir="$work/$1"
   rm -rf "$dir"
   mkdir -p "$dir"
-  demo_pid="" server_pid="" holder="" root=""
+  demo_pid="" server_pid="" holder="" root="" wine_up=""
   cleanup_case() {
     [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
     [ -n "$root" ] && root_down
-    [ -n "${WINEPREFIX:-}" ] && stop_wine_server
+    [ -n "$wine_up" ] && stop_wine_server
     stop_xvfb
     wait 2>/dev/null
     touch "$dir/done"
@@ -79,7 +79,6 @@ run_case() {
   }
   skip() {
     echo "skip $name: $*"
-    touch "$dir/skipped"
     exit 0
   }
   "${name}_case"
@@ -188,7 +187,7 @@ SOURCES
 }
 
 linux_case() {
-  local tarball packages key root_tar folder file libraries found
+  local tarball packages key root_tar folder file library libraries found
   [ "$(id -u)" -eq 0 ] && unshare --mount --propagation private true 2>/dev/null ||
     skip "a fresh root needs root and mount rights (unshare --mount)"
   command -v debootstrap >/dev/null || skip "debootstrap is not installed"
@@ -279,6 +278,7 @@ windows_case() {
   step "making a fresh wine prefix"
   make_wine_prefix "$WINEPREFIX"
   start_xvfb 640x480x24 "$dir/xvfb.log" || fail "Xvfb did not start"
+  wine_up=1
   start_wine_server
   step "playing ormel.exe"
   (cd "$folder" && exec wine ./ormel.exe) >"$dir/demo.log" 2>&1 &
