@@ -15,6 +15,7 @@
 #   ...                                             # every 15 s, until
 #   heartbeat_stop
 #   jobs=$(ormel_jobs)                              # ORMEL_JOBS, or one per core
+#   answer_box "$wid" window_named 'Error!'         # Return on the box until it is gone
 #   case_step "$work/$name" "starting wine"         # what a side-by-side case does now
 #   heartbeat_start Cases cases_progress "$work" one two   # "one: starting wine, for 3 s; ..."
 
@@ -170,6 +171,21 @@ heartbeat_start() {
 heartbeat_stop() {
   end_job "${heartbeat_pid:-}"
   heartbeat_pid=
+}
+
+# answer_box WINDOW FINDER ARG...: presses Return on WINDOW, a box, until
+# the command FINDER ARG... (which looks for the box) fails: a key sent
+# before the box takes input is lost. Status 1 when the box is still
+# there after 20 s.
+answer_box() {
+  local box=$1 _
+  shift
+  for _ in $(seq 40); do
+    xdotool windowfocus --sync "$box" key Return 2>/dev/null
+    sleep 0.5
+    "$@" || return 0
+  done
+  return 1
 }
 
 # Cases that run side by side, each in a folder of its own under WORK, say

@@ -94,25 +94,13 @@ window_named() {
   [ -n "$wid" ]
 }
 
-# answer PATTERN: presses Return on the box until it is gone (a key sent
-# before the box takes input is lost).
-answer() {
-  local box=$wid
-  for _ in $(seq 40); do
-    xdotool windowfocus --sync "$box" key Return 2>/dev/null
-    sleep 0.5
-    window_named "$1" || return 0
-  done
-  return 1
-}
-
 # play_until_escape PID: the show of the program PID on DISPLAY, where no
 # sound device is: its box saying so answered, its window 640x480, its
 # title turned to the frame rate; then Escape must end it with status 0.
 play_until_escape() {
   local pid=$1 show status
   wait_for 180 window_named 'Error!' || fail "no box for the missing sound device"
-  answer 'Error!' || fail "the box for the missing sound device takes no answer"
+  answer_box "$wid" window_named 'Error!' || fail "the box for the missing sound device takes no answer"
   rendering() { window_named 'Ormel OpenGL Demo   -=\[ FPS:.*'; }
   wait_for 120 rendering || fail "the title never showed the frame rate"
   show=$wid
