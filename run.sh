@@ -7,6 +7,9 @@
 #                     (0: a free port, which the server prints)
 #   ./run.sh windows  cross-builds the Windows demo (build-windows.sh) and
 #                     runs it under wine, on the X display
+#   ./run.sh dist     the release into dist/: the Linux, Windows and web
+#                     archives built afresh from the commit (HEAD), and
+#                     SHA256SUMS; --with-video adds the recorded show
 set -euo pipefail
 cd "$(dirname "$0")"
 . .ci/common.sh
@@ -31,9 +34,19 @@ case ${1:-} in
     echo "The site is build-web/site/: any static web server can host it. Ctrl-C stops this one."
     exec node web/serve.js build-web/site "${ORMEL_WEB_PORT:-8080}"
     ;;
+  dist)
+    case ${2:-} in
+      "") ensure_packages build windows web dist ;;
+      --with-video) ensure_packages build windows web dist record ;;
+      *) echo "usage: ./run.sh dist [--with-video]"; exit 2 ;;
+    esac
+    . .ci/release.sh
+    make_release dist "${2:-}" || exit 1
+    exit 0
+    ;;
   "") ;;
   *)
-    echo "usage: ./run.sh [web|windows]"
+    echo "usage: ./run.sh [web|windows|dist [--with-video]]"
     exit 2
     ;;
 esac

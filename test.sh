@@ -15,6 +15,11 @@
 #   web       the browser build in build-web/, tested in Chromium, Firefox and WebKit
 #   windows   the Windows cross build in build-windows/, tested under wine
 #             (ORMEL_SKIP_WINDOWS=1 leaves it out unless it is named)
+#   dist      the release (./run.sh dist) made twice into build-dist/,
+#             which must give the same bytes, then tried as its viewers
+#             would: the Linux archive in a fresh Debian 12 root (with root
+#             and mount rights), the Windows zip under wine, the web zip in
+#             Chromium (ORMEL_SKIP_WINDOWS=1 leaves it out too)
 # ./test.sh --list prints the stages. Each stage runs in a shell of its own,
 # so nothing one sets reaches the next; a stage whose build fails has
 # failed, and the next one still runs. Without a display the tests get an X
@@ -25,7 +30,7 @@ set -uo pipefail
 cd "$(dirname "$0")"
 . .ci/common.sh
 
-all_stages=(release asan gl-layer fuzz tsan web windows)
+all_stages=(release asan gl-layer fuzz tsan web windows dist)
 
 describe_stage() {
   case $1 in
@@ -36,6 +41,7 @@ describe_stage() {
     tsan) echo "the music streaming thread under ThreadSanitizer in build-tsan/" ;;
     web) echo "the browser build in build-web/, tested in Chromium, Firefox and WebKit" ;;
     windows) echo "the Windows cross build in build-windows/, tested under wine" ;;
+    dist) echo "the release made twice into build-dist/ and tried as its viewers would" ;;
   esac
 }
 
@@ -253,14 +259,59 @@ stage_windows() {
     stop_wine build-windows
   )
   tests/shell/windows_smoke.sh build-windows build 2>&1 | tee build-windows/smoke.log
-  local status=$? passed failed
-  passed=$(grep -c '^ok ' build-windows/smoke.log)
-  failed=$(grep -c '^FAIL ' build-windows/smoke.log)
-  note_cases "$passed" "$failed" 0
+  note_lines "${PIPESTATUS[0]}" build-windows/smoke.log "Windows smoke"
+}
+
+# The release, as ./run.sh dist makes it from the commit (HEAD, as
+# committed): first the packing on small fixtures (release_test.sh), then
+# the release made twice, each time in a fresh export with builds of its
+# own, which must give the same bytes, then the first tried as its viewers
+# would (viewer_test.sh) against the tools of build/.
+stage_dist() {
+  local dir=build-dist run status
+  mkdir -p "$dir"
+  rm -rf "$dir"/first "$dir"/second
+  tests/dist/release_test.sh 2>&1 | tee "$dir/release_test.log"
+  note_lines "${PIPESTATUS[0]}" "$dir/release_test.log" "release packing"
+  for run in first second; do
+    echo "Making the release into $dir/$run/ (its output: $dir/$run.log)"
+    heartbeat_start --log "$dir/$run.log" "Making the $run release" build_progress "$dir/$run.log"
+    (. .ci/release.sh && make_release "$dir/$run") >"$dir/$run.log" 2>&1
+    status=$?
+    heartbeat_stop
+    if [ "$status" -ne 0 ]; then
+      tail -n 30 "$dir/$run.log"
+      note_fault "the $run release was not made ($dir/$run.log)"
+      return
+    fi
+  done
+  grep -m1 '^Local changes are left out' "$dir/first.log"
+  sed -n '/^The release /,$p' "$dir/first.log"
+  if diff "$dir/first/SHA256SUMS" "$dir/second/SHA256SUMS"; then
+    echo "ok   reproducible: the second release is the first byte for byte"
+    note_cases 1 0 0
+  else
+    note_fault "two releases of the same commit differ ($dir/first/, $dir/second/)"
+  fi
+  build_targets build -- ormel-capture ormel-songwav || { note_fault "the tools in build/ did not build"; return; }
+  local why
+  why=$(ensure_web_modules) || { note_fault "$why"; return; }
+  tests/dist/viewer_test.sh "$dir/first" build "$dir/viewer" "$dir" 2>&1 | tee "$dir/viewer.log"
+  note_lines "${PIPESTATUS[0]}" "$dir/viewer.log" "viewer"
+}
+
+# note_lines STATUS LOG KIND: the cases of a runner of KIND cases that
+# prints "ok   NAME", "FAIL NAME" and "skip NAME" lines and ended with
+# STATUS, with a reason when any failed; a runner that failed without
+# saying which case is one fault.
+note_lines() {
+  local passed failed skipped
+  passed=$(grep -c '^ok ' "$2") failed=$(grep -c '^FAIL ' "$2") skipped=$(grep -c '^skip ' "$2")
+  note_cases "$passed" "$failed" "$skipped"
   if [ "$failed" -gt 0 ]; then
-    note reason "$failed Windows smoke cases failed (build-windows/smoke.log)"
-  elif [ "$status" -ne 0 ]; then
-    note_fault "the Windows smoke test stopped with status $status (build-windows/smoke.log)"
+    note reason "$failed $3 cases failed ($2)"
+  elif [ "$1" -ne 0 ]; then
+    note_fault "the $3 cases stopped with status $1 ($2)"
   fi
 }
 
@@ -272,7 +323,7 @@ fi
 chosen=()
 if [ $# -eq 0 ]; then
   for stage in "${all_stages[@]}"; do
-    [ "$stage" = windows ] && [ -n "${ORMEL_SKIP_WINDOWS:-}" ] && continue
+    [[ $stage == windows || $stage == dist ]] && [ -n "${ORMEL_SKIP_WINDOWS:-}" ] && continue
     chosen+=("$stage")
   done
 else
@@ -289,9 +340,14 @@ fi
 purposes=(build test)
 for stage in "${chosen[@]}"; do
   case $stage in
-    web) purposes+=(web web-engines) ;;
-    windows) purposes+=(windows) ;;
+    web) wanted=(web web-engines) ;;
+    windows) wanted=(windows) ;;
+    dist) wanted=(web web-engines windows dist dist-test) ;;
+    *) wanted=() ;;
   esac
+  for purpose in "${wanted[@]}"; do
+    [[ " ${purposes[*]} " == *" $purpose "* ]] || purposes+=("$purpose")
+  done
 done
 ensure_packages "${purposes[@]}"
 

@@ -15,6 +15,9 @@
 #   ...                                             # every 15 s, until
 #   heartbeat_stop
 #   jobs=$(ormel_jobs)                              # ORMEL_JOBS, or one per core
+#   answer_box "$wid" window_named 'Error!'         # Return on the box until it is gone
+#   case_step "$work/$name" "starting wine"         # what a side-by-side case does now
+#   heartbeat_start Cases cases_progress "$work" one two   # "one: starting wine, for 3 s; ..."
 
 # ormel_jobs: how many parallel jobs builds and test runs may use.
 ormel_jobs() { echo "${ORMEL_JOBS:-$(nproc)}"; }
@@ -168,4 +171,37 @@ heartbeat_start() {
 heartbeat_stop() {
   end_job "${heartbeat_pid:-}"
   heartbeat_pid=
+}
+
+# answer_box WINDOW FINDER ARG...: presses Return on WINDOW, a box, until
+# the command FINDER ARG... (which looks for the box) fails: a key sent
+# before the box takes input is lost. Status 1 when the box is still
+# there after 20 s.
+answer_box() {
+  local box=$1 _
+  shift
+  for _ in $(seq 40); do
+    xdotool windowfocus --sync "$box" key Return 2>/dev/null
+    sleep 0.5
+    "$@" || return 0
+  done
+  return 1
+}
+
+# Cases that run side by side, each in a folder of its own under WORK, say
+# what they are doing with case_step DIR TEXT and mark their end with a
+# file DIR/done; cases_progress WORK NAME..., a probe for heartbeat_start,
+# reports the running ones.
+case_step() { echo "$(date +%s) $2" >"$1/step"; }
+
+cases_progress() {
+  local work=$1 name since what report="" now
+  shift
+  now=$(date +%s)
+  for name in "$@"; do
+    [ -f "$work/$name/step" ] && [ ! -f "$work/$name/done" ] || continue
+    read -r since what <"$work/$name/step"
+    report+="$name: $what, for $((now - since)) s; "
+  done
+  echo "${report%; }"
 }

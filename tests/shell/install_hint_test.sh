@@ -46,11 +46,14 @@ cases=(
   "./run.sh||build record"
   "./run.sh web||build web"
   "./run.sh windows|DISPLAY=:9|build windows"
+  "./run.sh dist||build windows web dist"
+  "./run.sh dist --with-video||build windows web dist record"
   "./build-windows.sh||build windows"
-  "./test.sh||build test web web-engines windows"
+  "./test.sh||build test web web-engines windows dist dist-test"
   "./test.sh|ORMEL_SKIP_WINDOWS=1|build test web web-engines"
   "./test.sh fuzz tsan||build test"
   "./test.sh windows|ORMEL_SKIP_WINDOWS=1|build test windows"
+  "./test.sh dist||build test web web-engines windows dist dist-test"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r command variables purposes <<<"$entry"

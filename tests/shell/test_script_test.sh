@@ -30,7 +30,7 @@ case $case_name in
     listed=$("$source_dir/test.sh" --list | awk '{ print $1 }' | tr '\n' ' ')
     header=$(sed -n '2,/--list/s/^#   \([a-z][a-z-]*\) .*/\1/p' "$source_dir/test.sh" | tr '\n' ' ')
     readme=$(sed -n '/^## Tests/,/^## /s/^[0-9]*\. `\([a-z-]*\)`.*/\1/p' "$source_dir/README.md" | tr '\n' ' ')
-    [ "$listed" = "release asan gl-layer fuzz tsan web windows " ] || fail "--list gives: $listed"
+    [ "$listed" = "release asan gl-layer fuzz tsan web windows dist " ] || fail "--list gives: $listed"
     [ "$header" = "$listed" ] || fail "the header of test.sh lists: $header"
     [ "$readme" = "$listed" ] || fail "the README lists: $readme"
     output=$("$source_dir/test.sh" release no-such-stage 2>&1)

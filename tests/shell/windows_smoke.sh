@@ -186,17 +186,8 @@ run_case() {
 
   # window_named PATTERN: the id of the first window whose name matches.
   window_named() { wid=$(xdotool search --name "$1" 2>/dev/null | head -n1); [ -n "$wid" ]; }
-  # answer PATTERN: presses Return on the box until it is gone (a key sent
-  # before the box takes input is lost).
-  answer() {
-    local box=$wid
-    for _ in $(seq 40); do
-      xdotool windowfocus --sync "$box" key Return 2>/dev/null
-      sleep 0.5
-      window_named "$1" || return 0
-    done
-    return 1
-  }
+  # answer PATTERN: answers the box that window_named PATTERN found.
+  answer() { answer_box "$wid" window_named "$1"; }
 
   if [ "$name" = windowed ]; then
     wait_for 120 window_named '^Lumo GL$' || fail "no fullscreen question"
