@@ -368,25 +368,48 @@
   // The show's clock is the page's, less the time the show stood still:
   // while the page is hidden the browser draws no frames (Firefox one a
   // second) and the music is suspended with it, so the clock stands still
-  // too, from the moment the page is hidden until the music plays again
-  // (Firefox takes up to 2 s to resume a context), less what the music
-  // played meanwhile. So the picture and the music go on together from
-  // where they were.
+  // too, from the moment the page is hidden until the music plays again,
+  // less what the music played meanwhile. So the picture and the music go
+  // on together from where they were. "Plays again" is when the music's own
+  // time moves: a context's resume is granted (Firefox takes up to 2 s for
+  // that) before its output has started, and a clock that went on at the
+  // grant would run ahead of the music by the output's start. A context
+  // whose time does not move within kMusicStartWaitMs of the grant is
+  // taken as playing.
+  const kMusicStartWaitMs = 2000;
   const clock = {
     lost: 0,
     pausedAt: null,
     audioAtPause: 0,
-    now() { return (this.pausedAt === null ? performance.now() : this.pausedAt) - this.lost; },
+    resumedFrom: null,  // the music's time when its resume was granted
+    resumedAt: 0,       // and when that was
+    now() {
+      if (this.resumedFrom !== null &&
+          (!audio || audio.currentTime > this.resumedFrom || performance.now() - this.resumedAt > kMusicStartWaitMs))
+        this.goOn();
+      return (this.pausedAt === null ? performance.now() : this.pausedAt) - this.lost;
+    },
     pause() {
+      this.resumedFrom = null;
       if (this.pausedAt !== null) return;
       this.pausedAt = performance.now();
       this.audioAtPause = audio ? audio.currentTime : 0;
     },
+    // The page is shown again and its music, if any, was granted its resume.
     resume() {
       if (this.pausedAt === null || document.hidden) return;
+      if (!audio) {
+        this.goOn();
+        return;
+      }
+      this.resumedFrom = audio.currentTime;
+      this.resumedAt = performance.now();
+    },
+    goOn() {
       const played = audio ? 1000 * (audio.currentTime - this.audioAtPause) : 0;
       this.lost += performance.now() - this.pausedAt - played;
       this.pausedAt = null;
+      this.resumedFrom = null;
     },
   };
 
