@@ -39,7 +39,7 @@ if [ "$mode" = nodisplay ]; then
   status=$?
   [ "$status" -eq 1 ] || fail "exit status $status without a display"
   first=$(head -n1 "$work/demo.err")
-  [[ "$first" == "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set). To record the show"*"./run.sh"* ]] ||
+  [[ "$first" == "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set). To record the show"*"ormel-capture show.mp4"*"./run.sh"* ]] ||
     fail "first line without a display is '$first'"
   [ "$(sed -n 2p "$work/demo.err")" = "ERROR: Failed To Register The Window Class." ] || fail "no window-class failure next"
   [ "$(wc -l <"$work/demo.err")" -eq 2 ] || fail "more than the two messages without a display"

@@ -36,7 +36,8 @@ namespace platform {
 // for and neither DISPLAY nor WAYLAND_DISPLAY is set.
 inline constexpr const char* kNoDisplayMessage =
     "No display found (neither DISPLAY nor WAYLAND_DISPLAY is set). To record the show to a video "
-    "instead, run ./run.sh, which does that on a machine without a display.\n";
+    "instead, run ormel-capture show.mp4 (beside this program), or ./run.sh in the source tree, which "
+    "does that on a machine without a display.\n";
 
 class SdlBackend : public Backend {
  public:
