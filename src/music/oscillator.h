@@ -94,7 +94,6 @@ class Oscillator : public SynthUnit {
   void renderPlain(int n, const Ramps& r, float* out, float* wrap);
   template <Waveform Wave>
   void renderModulated(int n, Ramps& r, float* out, float* wrap);
-  void renderModulatedPulse(int n, Ramps& r, float* out, float* wrap);
   void renderSteppedNoise(int n, float shape, float* out);
 
   SynthScratch* scratch_;
