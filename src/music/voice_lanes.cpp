@@ -29,7 +29,9 @@ std::size_t at(int sample, int stride, int lane) {
 struct OscillatorLevel {
   Oscillator* osc[kLanes] = {};
   Oscillator::Ramps ramps[kLanes] = {};
-  bool phaseDriven[kLanes] = {};  // triangle, sine or pulse on the plain path
+  bool inLanes[kLanes] = {};    // triangle, sine or pulse: the phase loops
+  bool modulated[kLanes] = {};  // of those, the ones on the modulated path
+  bool follows[kLanes] = {};    // that jump to the previous oscillator's wraps
   bool pulse[kLanes] = {};
   bool sine[kLanes] = {};
   bool alone[kLanes] = {};  // rendered by the scalar code on its own
@@ -62,6 +64,7 @@ struct VoiceLanes::Amplitudes {
 // effect level given the amplitudes applies them after its effects.
 struct VoiceLanes::Kernels {
   void (*phase[2])(OscillatorLevel&, int n, float* out, float* wraps, bool writeWraps, bool keep);
+  void (*modulatedPhase[2])(OscillatorLevel&, int n, float* out, float* wraps, bool writeWraps, bool keep);
   void (*mix[2])(const OscillatorLevel&, int n, const float* out, float* mix);
   void (*filter[2])(EffectLevel&, int n, float* mix, Amplitudes* amp);
   void (*distortion[2])(const EffectLevel&, int n, float* mix, Amplitudes* amp);
@@ -248,7 +251,7 @@ void VoiceLanes::renderOscillators(Voice* const* voices, int count, bool writeWr
     OscillatorLevel level;
     // A lane past the end of its chain keeps its last output only for
     // leaveSharedBuffers.
-    bool anyPhaseDriven = false, keep = false;
+    bool anyInLanes = false, anyModulated = false, keep = false;
     for (int l = 0; l < count; ++l) {
       if (k >= voices[l]->oscillators.size()) {
         keep = keep || writeWraps;
@@ -265,12 +268,15 @@ void VoiceLanes::renderOscillators(Voice* const* voices, int count, bool writeWr
       level.ramps[l] = osc->beginBlock(n);
       const Waveform wave = osc->params.waveform;
       const WaveformTraits& traits = traitsOf(wave);
-      level.phaseDriven[l] = traits.fitsInLanes && !level.ramps[l].modulated;
+      level.inLanes[l] = traits.fitsInLanes;
+      level.modulated[l] = traits.fitsInLanes && level.ramps[l].modulated;
+      level.follows[l] = traits.followsWraps || osc->params.sync;
       level.pulse[l] = wave == Waveform::Pulse;
       level.sine[l] = wave == Waveform::Sine;
-      level.alone[l] = traits.writesWraps && !level.phaseDriven[l];
-      anyPhaseDriven = anyPhaseDriven || level.phaseDriven[l];
-      keep = keep || !level.phaseDriven[l];
+      level.alone[l] = traits.writesWraps && !traits.fitsInLanes;
+      anyInLanes = anyInLanes || level.inLanes[l];
+      anyModulated = anyModulated || level.modulated[l];
+      keep = keep || !level.inLanes[l];
     }
     // Lanes whose oscillator renders on its own go first; the phase lanes
     // leave their outputs alone. Plain cycle noise renders in place, all
@@ -300,9 +306,11 @@ void VoiceLanes::renderOscillators(Voice* const* voices, int count, bool writeWr
     }
 
     float* out = output_.data();
-    if (anyPhaseDriven) kernels_->phase[q](level, n, out, wraps_.data(), wrapsWanted, keep);
+    if (anyInLanes) {
+      (anyModulated ? kernels_->modulatedPhase : kernels_->phase)[q](level, n, out, wraps_.data(), wrapsWanted, keep);
+    }
     for (int l = 0; l < count; ++l) {
-      if (level.phaseDriven[l] && level.sine[l]) Oscillator::bendToSine(out + l, n, stride_);
+      if (level.inLanes[l] && level.sine[l]) Oscillator::bendToSine(out + l, n, stride_);
       if (level.osc[l]) level.osc[l]->endBlock();
     }
     if (k == 0) {
