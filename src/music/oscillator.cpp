@@ -146,7 +146,7 @@ void Oscillator::bendToSine(float* samples, int count, int stride) {
 
 void Oscillator::renderCycleNoiseTogether(Oscillator* const* oscillators, const Ramps* ramps, const int* lanes,
                                           int count, int n, float* out, float* wrap, int stride) {
-  constexpr int kMax = 8;
+  constexpr int kMax = 16;
   dsp::PlainPhase<float> phases[kMax];
   std::int32_t seed[kMax];
   count = std::min(count, kMax);

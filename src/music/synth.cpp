@@ -165,12 +165,12 @@ void Synth::renderVoicesInLanes(bool (&sounding)[kRenderedInstruments]) {
 #if ORMEL_VOICE_LANES
   Voice* group[VoiceLanes::kLanes];
   float* groupOut[VoiceLanes::kLanes];
-  int grouped = 0, lastLane = 0;
+  int grouped = 0, lastVoice = 0;
   bool lastInLanes = false;
   const auto renderGroup = [&] {
     if (grouped == 0) return;
     lanes_.render(group, groupOut, grouped, scratch.sharedReaders);
-    lastLane = grouped - 1;
+    lastVoice = grouped - 1;
     grouped = 0;
   };
   for (int i = 0; i < kRenderedInstruments; ++i) {
@@ -187,7 +187,7 @@ void Synth::renderVoicesInLanes(bool (&sounding)[kRenderedInstruments]) {
         }
         if (lastInLanes) {
           renderGroup();
-          if (scratch.sharedReaders) lanes_.leaveSharedBuffers(scratch, lastLane);
+          if (scratch.sharedReaders) lanes_.leaveSharedBuffers(scratch, lastVoice);
         }
         voice->renderPrepared(monos_[i].data());
         lastInLanes = false;
@@ -195,7 +195,7 @@ void Synth::renderVoicesInLanes(bool (&sounding)[kRenderedInstruments]) {
     }
   }
   renderGroup();
-  if (lastInLanes && scratch.sharedReaders) lanes_.leaveSharedBuffers(scratch, lastLane);
+  if (lastInLanes && scratch.sharedReaders) lanes_.leaveSharedBuffers(scratch, lastVoice);
 #endif
   for (int i = 0; i < kRenderedInstruments; ++i) {
     if (sounding[i]) instruments[i]->finish(monos_[i].data());

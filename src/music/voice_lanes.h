@@ -50,7 +50,8 @@ enum class LaneInstructions { Sse2, Sse41 };
 class VoiceLanes {
  public:
   static constexpr int kQuad = 4;
-  static constexpr int kLanes = 2 * kQuad;
+  static constexpr int kMaxQuads = 4;
+  static constexpr int kLanes = kMaxQuads * kQuad;
 
   // The widest set this CPU runs, found out on the first call.
   static LaneInstructions bestInstructions();
@@ -74,13 +75,14 @@ class VoiceLanes {
   // Chains that follow no wraps skip writing them unless writeWraps.
   void render(Voice* const* voices, float* const* outs, int count, bool writeWraps);
   // Leaves the shared oscillator buffers as the scalar path would after
-  // the voice of `lane` in the last render.
-  void leaveSharedBuffers(SynthScratch& scratch, int lane) const;
+  // voices[voice] of the last render.
+  void leaveSharedBuffers(SynthScratch& scratch, int voice) const;
 
  private:
-  void renderSteppedNoise(Voice* const* voices, int count);
-  void renderOscillators(Voice* const* voices, int count, bool writeWraps);
-  bool renderEffects(Voice* const* voices, int count, Amplitudes& amp);
+  void assignLanes(Voice* const* voices, int count);
+  void renderSteppedNoise();
+  void renderOscillators(bool writeWraps);
+  void renderEffects(Amplitudes& amp);
   void deinterleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
   void interleave(const std::vector<float>& from, int lane, std::vector<float>& to) const;
 
@@ -88,6 +90,10 @@ class VoiceLanes {
   const Kernels* kernels_ = nullptr;
   int n_ = 0;
   int stride_ = kQuad;                                  // lanes per sample
+  int count_ = 0;
+  Voice* lanes_[kLanes] = {};  // the voices of the render by lane
+  int voiceOf_[kLanes] = {};   // the index in the render's voices of each lane
+  int laneOf_[kLanes] = {};    // and the lane of each
   std::vector<float> mix_, output_, wraps_;             // interleaved, n * stride_
   std::vector<float> laneOutput_, laneWraps_, laneMix_;  // one lane, n
   // Each lane's stepped noise, rendered ahead: n samples a lane, the
