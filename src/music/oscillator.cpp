@@ -19,7 +19,6 @@ namespace {
 constexpr float kSemitone = 0.083333336f;
 constexpr float kBaseFrequency = 22.5f;
 constexpr float kSamplePeriod = 0.000022675737f;
-constexpr float kPi = 3.14159265f;
 // The noise generator's seed runs over 1..2^31 - 2; 2^-30 maps it to 0..2,
 // less 1 to -1..1.
 constexpr float kNoiseScale = 1.0f / 1073741824.0f;  // 2^-30
@@ -134,15 +133,11 @@ void Oscillator::renderWave(int n, Ramps& r, float* out, float* wrap, bool write
     default:
       break;
   }
-  if (params.waveform == Waveform::Sine) bendToSine(out, n, 1);
-}
-
-void Oscillator::bendToSine(float* samples, int count, int stride) {
-  for (int i = 0; i < count; ++i) {
-    float& y = samples[static_cast<std::ptrdiff_t>(i) * stride];
-    y = pmath::sin(((y + 1.0f) * 0.5f - 0.5f) * kPi);
+  if (params.waveform == Waveform::Sine) {
+    for (int i = 0; i < n; ++i) out[i] = sineSample(out[i]);
   }
 }
+
 
 void Oscillator::renderCycleNoiseTogether(Oscillator* const* oscillators, const Ramps* ramps, const int* lanes,
                                           int count, int n, float* out, float* wrap, int stride) {

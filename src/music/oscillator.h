@@ -64,8 +64,6 @@ class Oscillator : public SynthUnit {
   // wrap: the shared buffers, or a lane's own copies.
   void renderWave(int n, Ramps& r, float* out, float* wrap, bool writeWrap);
   void endBlock() { glide(); }
-  // The sine bend y -> sin(pi*y/2) over count samples `stride` apart.
-  static void bendToSine(float* samples, int count, int stride);
   // Plain-path cycle noise of several oscillators side by side, each as
   // renderWave would render it alone: oscillator j writes sample i and its
   // wrap at i*stride + lanes[j]. Their generators are serial chains, so

@@ -70,6 +70,7 @@ struct VoiceLanes::Kernels {
   void (*mix[kMaxQuads])(const OscillatorLevel&, int n, int stride, const float* out, float* mix);
   void (*effects[kMaxQuads][2])(EffectLevel&, int n, float* mix, Amplitudes* amp);
   void (*addLanes[kMaxQuads])(const float* y, int n, float* const* outs, const int* order, int count);
+  void (*bendToSine)(float* samples, int n, int stride);
 };
 
 namespace {
@@ -324,7 +325,7 @@ void VoiceLanes::renderOscillators(bool writeWraps) {
     float* out = output_.data();
     if (anyInLanes) kernels_->phase[q][wrapsWanted](level, n, stride_, out, wraps_.data());
     for (int l = 0; l < lanes; ++l) {
-      if (level.inLanes[l] && level.sine[l]) Oscillator::bendToSine(out + l, n, stride_);
+      if (level.inLanes[l] && level.sine[l]) kernels_->bendToSine(out + l, n, stride_);
       if (level.osc[l]) level.osc[l]->endBlock();
     }
     if (k == 0) {
