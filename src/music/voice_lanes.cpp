@@ -67,6 +67,7 @@ struct VoiceLanes::Amplitudes {
 // they apply the amplitudes after the effects.
 struct VoiceLanes::Kernels {
   void (*phase[kMaxQuads][2])(OscillatorLevel&, int n, int stride, float* out, float* wraps);
+  void (*modulatedPhase[kMaxQuads][2])(OscillatorLevel&, int n, int stride, float* out, float* wraps);
   void (*mix[kMaxQuads])(const OscillatorLevel&, int n, int stride, const float* out, float* mix);
   void (*effects[kMaxQuads][2])(EffectLevel&, int n, float* mix, Amplitudes* amp);
   void (*addLanes[kMaxQuads])(const float* y, int n, float* const* outs, const int* order, int count);
@@ -266,7 +267,7 @@ void VoiceLanes::renderOscillators(bool writeWraps) {
   for (std::size_t k = 0; k < levels; ++k) {
     OscillatorLevel level;
     int lanes = 0;
-    bool anyInLanes = false;
+    bool anyInLanes = false, anyModulated = false;
     for (int l = 0; l < count_; ++l) {
       // A lane past the end of its chain keeps its last output only for
       // leaveSharedBuffers.
@@ -293,6 +294,7 @@ void VoiceLanes::renderOscillators(bool writeWraps) {
       level.alone[l] = traits.writesWraps && !traits.fitsInLanes;
       level.keep[l] = !traits.fitsInLanes;
       anyInLanes = anyInLanes || level.inLanes[l];
+      anyModulated = anyModulated || level.modulated[l];
     }
     // Lanes whose oscillator renders on its own go first; the phase lanes
     // leave their outputs alone. Plain cycle noise renders in place, all
@@ -323,7 +325,9 @@ void VoiceLanes::renderOscillators(bool writeWraps) {
 
     const int q = (lanes + kQuad - 1) / kQuad - 1;
     float* out = output_.data();
-    if (anyInLanes) kernels_->phase[q][wrapsWanted](level, n, stride_, out, wraps_.data());
+    if (anyInLanes) {
+      (anyModulated ? kernels_->modulatedPhase : kernels_->phase)[q][wrapsWanted](level, n, stride_, out, wraps_.data());
+    }
     for (int l = 0; l < lanes; ++l) {
       if (level.inLanes[l] && level.sine[l]) kernels_->bendToSine(out + l, n, stride_);
       if (level.osc[l]) level.osc[l]->endBlock();
