@@ -86,6 +86,7 @@ TEST(SongRenderTest, LanesAndScalarPathGiveTheSameBits) {
   const Case cases[] = {
       {"rich", richTestSong(), 4 * 256},
       {"chains", chainTestSong(), 3 * 256},
+      {"lanes", laneTestSong(), 2 * 256},
       {"embedded", {embeddedSongData(), embeddedSongData() + embeddedSongSize()}, 33 * 256},
   };
   struct Set {
