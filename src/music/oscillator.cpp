@@ -141,10 +141,9 @@ void Oscillator::renderWave(int n, Ramps& r, float* out, float* wrap, bool write
 
 void Oscillator::renderCycleNoiseTogether(Oscillator* const* oscillators, const Ramps* ramps, const int* lanes,
                                           int count, int n, float* out, float* wrap, int stride) {
-  constexpr int kMax = 16;
-  dsp::PlainPhase<float> phases[kMax];
-  std::int32_t seed[kMax];
-  count = std::min(count, kMax);
+  dsp::PlainPhase<float> phases[kMaxTogether];
+  std::int32_t seed[kMaxTogether];
+  count = std::min(count, kMaxTogether);
   for (int j = 0; j < count; ++j) {
     phases[j] = oscillators[j]->plainPhase(ramps[j]);
     seed[j] = oscillators[j]->noiseSeed;

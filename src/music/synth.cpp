@@ -154,7 +154,7 @@ bool Synth::anyVoiceReadsShared() const {
 // Every sounding instrument's voices, in the scalar path's order: their
 // modulators tick in that order (the random Lfo levels depend on it), the
 // voices the lanes accept gather in groups of up to VoiceLanes::kLanes
-// (eight), and each other voice renders on its own after the group before
+// (sixteen), and each other voice renders on its own after the group before
 // it, from the shared oscillator buffers as the voice before it left them.
 // Then each instrument's insert runs over its sum.
 void Synth::renderVoicesInLanes(bool (&sounding)[kRenderedInstruments]) {

@@ -22,6 +22,7 @@ namespace {
 constexpr int kQuad = VoiceLanes::kQuad;
 constexpr int kLanes = VoiceLanes::kLanes;
 constexpr int kMaxQuads = VoiceLanes::kMaxQuads;
+static_assert(kLanes <= Oscillator::kMaxTogether, "a group's cycle noise renders together");
 
 std::size_t at(int sample, int stride, int lane) {
   return static_cast<std::size_t>(sample) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(lane);

@@ -1,4 +1,4 @@
-// voice_lanes.h: renders up to eight voices at once, one voice per SSE2 lane.
+// voice_lanes.h: renders up to sixteen voices at once, one voice per SSE lane.
 //
 //     VoiceLanes lanes;
 //     lanes.resize(661);
@@ -8,20 +8,28 @@
 // Each lane does exactly the float operations of Voice::renderPrepared for
 // its voice, in the same order, so the samples are bit for bit those of the
 // scalar path; only the independent chains of several voices (phase,
-// filters, amplitude smoothing) now run side by side. Up to four voices fill one
-// quad (one SSE register); five to eight fill two quads that step through
+// filters, amplitude smoothing) now run side by side. Four lanes make a
+// quad (one SSE register); the quads of a group, up to four, step through
 // the same loops together, so that their latency chains overlap. Buffers
-// are interleaved by sample, lane fastest, 4 or 8 lanes a sample:
+// are interleaved by sample, lane fastest, 4, 8, 12 or 16 lanes a sample:
 //
 //     sample:   0               1               2
 //     lane:     0  1  2  3      0  1  2  3      0  1  2  3  ...
 //
 // one such buffer each for the running mix (A), the last oscillator's output
-// (O) and its wraps (W). Work the lanes cannot share (FM and sync, the sine
-// shaper) runs on that lane alone through the scalar code, on a
-// de-interleaved copy. Voice l's
-// finished block is added into outs[l], lanes in order, so voices that share
-// an output sum in the same order as before.
+// (O) and its wraps (W). The voices with the longest oscillator chains take
+// the first lanes, so the lanes with an oscillator k come first and level
+// k's loops step only their quads; each quad of a loop runs only the steps
+// its own lanes have (the modulated phase, a filter, a shaper). Triangle,
+// sine and pulse run in the lanes on the plain and the modulated path (FM
+// and sync, each lane reading its own lane of O and W); the sine's bend
+// runs a lane's samples eight at a time in double lanes. Work the lanes
+// cannot share (cycle noise on the modulated path, the sine shaper) runs
+// on that lane alone through the scalar code, on a de-interleaved copy.
+// Voice v's finished block is added into outs[v], voices in order, so
+// voices that share an output sum in the same order as before; the
+// stepped noise, which steps a synth-wide counter, renders in voice order
+// too.
 //
 // Available where SSE2 is (every x86-64); ORMEL_VOICE_LANES says whether it
 // was built. Other targets render every voice on the scalar path. The
@@ -29,8 +37,8 @@
 // lane-by-lane selection one operation instead of three); new lanes take
 // the best set the CPU has, asked once, and useInstructions picks another.
 // Every set gives the same bits. (256-bit AVX, tried, was no faster than
-// two SSE2 quads on the machine the figures come from, whose cores split
-// 256-bit operations in two.)
+// two SSE2 quads on the machine the figures came from then, whose cores
+// split 256-bit operations in two.)
 #pragma once
 
 #if defined(__SSE2__)
