@@ -138,7 +138,6 @@ void Oscillator::renderWave(int n, Ramps& r, float* out, float* wrap, bool write
   }
 }
 
-
 void Oscillator::renderCycleNoiseTogether(Oscillator* const* oscillators, const Ramps* ramps, const int* lanes,
                                           int count, int n, float* out, float* wrap, int stride) {
   dsp::PlainPhase<float> phases[kMaxTogether];

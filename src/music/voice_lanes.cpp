@@ -327,7 +327,8 @@ void VoiceLanes::renderOscillators(bool writeWraps) {
     const int q = (lanes + kQuad - 1) / kQuad - 1;
     float* out = output_.data();
     if (anyInLanes) {
-      (anyModulated ? kernels_->modulatedPhase : kernels_->phase)[q][wrapsWanted](level, n, stride_, out, wraps_.data());
+      const auto phase = (anyModulated ? kernels_->modulatedPhase : kernels_->phase)[q][wrapsWanted];
+      phase(level, n, stride_, out, wraps_.data());
     }
     for (int l = 0; l < lanes; ++l) {
       if (level.inLanes[l] && level.sine[l]) kernels_->bendToSine(out + l, n, stride_);

@@ -317,7 +317,8 @@ std::vector<std::uint8_t> laneTestSong() {
      // nothing of its own and follows what the short one left behind.
     VoiceRec longChain;
     longChain.envelope = {0, 10, 3, 0.5f, 1.0f, 1};
-    longChain.oscillators = {OscRec{.ratio = 1}, OscRec{.ratio = 2, .mixAmount = 0.5f}, OscRec{.ratio = 3, .mixAmount = 0.3f}};
+    longChain.oscillators = {OscRec{.ratio = 1}, OscRec{.ratio = 2, .mixAmount = 0.5f},
+                             OscRec{.ratio = 3, .mixAmount = 0.3f}};
     VoiceRec shortChain = longChain;
     shortChain.oscillators = {OscRec{.shape = 0.2f, .ratio = 1, .waveform = 1}};
     VoiceRec open;
