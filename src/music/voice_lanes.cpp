@@ -157,16 +157,17 @@ void VoiceLanes::leaveSharedBuffers(SynthScratch& scratch, int voice) const {
 // order, not the lanes'.
 void VoiceLanes::assignLanes(Voice* const* voices, int count) {
   count_ = count;
+  int voiceOf[kLanes];
   for (int v = 0; v < count; ++v) {
     int l = v;
     for (; l > 0 && lanes_[l - 1]->oscillators.size() < voices[v]->oscillators.size(); --l) {
       lanes_[l] = lanes_[l - 1];
-      voiceOf_[l] = voiceOf_[l - 1];
+      voiceOf[l] = voiceOf[l - 1];
     }
     lanes_[l] = voices[v];
-    voiceOf_[l] = v;
+    voiceOf[l] = v;
   }
-  for (int l = 0; l < count; ++l) laneOf_[voiceOf_[l]] = l;
+  for (int l = 0; l < count; ++l) laneOf_[voiceOf[l]] = l;
   stride_ = (count + kQuad - 1) / kQuad * kQuad;
 }
 

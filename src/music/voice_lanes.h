@@ -100,8 +100,7 @@ class VoiceLanes {
   int stride_ = kQuad;                                  // lanes per sample
   int count_ = 0;
   Voice* lanes_[kLanes] = {};  // the voices of the render by lane
-  int voiceOf_[kLanes] = {};   // the index in the render's voices of each lane
-  int laneOf_[kLanes] = {};    // and the lane of each
+  int laneOf_[kLanes] = {};    // the lane of each of the render's voices
   std::vector<float> mix_, output_, wraps_;             // interleaved, n * stride_
   std::vector<float> laneOutput_, laneWraps_, laneMix_;  // one lane, n
   // Each lane's stepped noise, rendered ahead: n samples a lane, the
