@@ -7,7 +7,7 @@ bool VoiceLanes::accepts(const Voice& voice) {
 
 #if ORMEL_VOICE_LANES
 
-#include <smmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -19,9 +19,9 @@ bool VoiceLanes::accepts(const Voice& voice) {
 
 namespace {
 
-constexpr int kQuad = VoiceLanes::kQuad;
 constexpr int kLanes = VoiceLanes::kLanes;
-constexpr int kMaxQuads = VoiceLanes::kMaxQuads;
+// The most registers a sample of a group takes: four packs of four lanes.
+constexpr int kMaxPacks = kLanes / 4;
 static_assert(kLanes <= Oscillator::kMaxTogether, "a group's cycle noise renders together");
 
 std::size_t at(int sample, int stride, int lane) {
@@ -63,15 +63,21 @@ struct VoiceLanes::Amplitudes {
   float now[kLanes] = {}, step[kLanes] = {}, smoothed[kLanes] = {};
 };
 
-// The loops of one instruction set, [Q - 1] for Q quads a sample. The
-// phase loops by whether they write the wraps, the effect loops by whether
-// they apply the amplitudes after the effects.
+// The loops of one instruction set, [Q - 1] for Q packs (registers of
+// `width` lanes) a sample. The phase loops by whether they write the
+// wraps, the effect loops by whether they apply the amplitudes after the
+// effects.
 struct VoiceLanes::Kernels {
-  void (*phase[kMaxQuads][2])(OscillatorLevel&, int n, int stride, float* out, float* wraps);
-  void (*modulatedPhase[kMaxQuads][2])(OscillatorLevel&, int n, int stride, float* out, float* wraps);
-  void (*mix[kMaxQuads])(const OscillatorLevel&, int n, int stride, const float* out, float* mix);
-  void (*effects[kMaxQuads][2])(EffectLevel&, int n, float* mix, Amplitudes* amp);
-  void (*addLanes[kMaxQuads])(const float* y, int n, float* const* outs, const int* order, int count);
+  using PhaseLoop = void (*)(OscillatorLevel&, int n, int stride, float* out, float* wraps);
+  using MixLoop = void (*)(const OscillatorLevel&, int n, int stride, const float* out, float* mix);
+  using EffectLoop = void (*)(EffectLevel&, int n, float* mix, Amplitudes* amp);
+  using AddLoop = void (*)(const float* y, int n, float* const* outs, const int* order, int count);
+  int width;
+  PhaseLoop phase[kMaxPacks][2];
+  PhaseLoop modulatedPhase[kMaxPacks][2];
+  MixLoop mix[kMaxPacks];
+  EffectLoop effects[kMaxPacks][2];
+  AddLoop addLanes[kMaxPacks];
   void (*bendToSine)(float* samples, int n, int stride);
 };
 
@@ -80,13 +86,13 @@ using LaneKernels = VoiceLanes::Kernels;
 using AmplitudeLanes = VoiceLanes::Amplitudes;
 
 namespace sse2 {
-#define ORMEL_LANE_BLEND 0
+#define ORMEL_LANE_SET 0
 #include "music/voice_lane_kernels.inc"
-#undef ORMEL_LANE_BLEND
+#undef ORMEL_LANE_SET
 }  // namespace sse2
 
-// The same loops again for SSE4.1, which the CPU is asked for once, when
-// the first lanes are built.
+// The same loops again for SSE4.1 and for AVX2, which the CPU is asked for
+// once, when the first lanes are built.
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("sse4.1"))), apply_to = function)
 #else
@@ -94,9 +100,9 @@ namespace sse2 {
 #pragma GCC target("sse4.1")
 #endif
 namespace sse41 {
-#define ORMEL_LANE_BLEND 1
+#define ORMEL_LANE_SET 1
 #include "music/voice_lane_kernels.inc"
-#undef ORMEL_LANE_BLEND
+#undef ORMEL_LANE_SET
 }  // namespace sse41
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -104,20 +110,39 @@ namespace sse41 {
 #pragma GCC pop_options
 #endif
 
-bool cpuHasSse41() {
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+#define ORMEL_LANE_SET 2
+#include "music/voice_lane_kernels.inc"
+#undef ORMEL_LANE_SET
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+LaneInstructions cpuBest() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("sse4.1");
+  if (__builtin_cpu_supports("avx2")) return LaneInstructions::Avx2;
+  return __builtin_cpu_supports("sse4.1") ? LaneInstructions::Sse41 : LaneInstructions::Sse2;
 }
 
 }  // namespace
 
 LaneInstructions VoiceLanes::bestInstructions() {
-  static const LaneInstructions best = cpuHasSse41() ? LaneInstructions::Sse41 : LaneInstructions::Sse2;
+  static const LaneInstructions best = cpuBest();
   return best;
 }
 
+// Each set's CPUs have the sets before it.
 bool VoiceLanes::supports(LaneInstructions set) {
-  return set == LaneInstructions::Sse2 || bestInstructions() == LaneInstructions::Sse41;
+  return static_cast<int>(set) <= static_cast<int>(bestInstructions());
 }
 
 VoiceLanes::VoiceLanes() { useInstructions(bestInstructions()); }
@@ -125,7 +150,11 @@ VoiceLanes::VoiceLanes() { useInstructions(bestInstructions()); }
 void VoiceLanes::useInstructions(LaneInstructions set) {
   if (!supports(set)) set = LaneInstructions::Sse2;
   instructions_ = set;
-  kernels_ = set == LaneInstructions::Sse41 ? &sse41::kernels : &sse2::kernels;
+  switch (set) {
+    case LaneInstructions::Avx2: kernels_ = &avx2::kernels; break;
+    case LaneInstructions::Sse41: kernels_ = &sse41::kernels; break;
+    default: kernels_ = &sse2::kernels; break;
+  }
 }
 
 void VoiceLanes::resize(int n) {
@@ -150,7 +179,7 @@ void VoiceLanes::leaveSharedBuffers(SynthScratch& scratch, int voice) const {
 
 // The lanes hold the voices with the longest chains first, so that the
 // lanes with an oscillator k are the first ones and a level's loops step
-// only the quads that hold them; voices of one layer, whose chains are
+// only the packs that hold them; voices of one layer, whose chains are
 // alike, stay side by side. Within a chain length the voices keep their
 // order, and everything that depends on the order across voices (the
 // stepped-noise counter, the sums into shared outputs) goes by the voices'
@@ -168,7 +197,8 @@ void VoiceLanes::assignLanes(Voice* const* voices, int count) {
     voiceOf[l] = v;
   }
   for (int l = 0; l < count; ++l) laneOf_[voiceOf[l]] = l;
-  stride_ = (count + kQuad - 1) / kQuad * kQuad;
+  const int width = kernels_->width;
+  stride_ = (count + width - 1) / width * width;
 }
 
 void VoiceLanes::render(Voice* const* voices, float* const* outs, int count, bool writeWraps) {
@@ -184,7 +214,7 @@ void VoiceLanes::render(Voice* const* voices, float* const* outs, int count, boo
   }
   renderEffects(amp);
   for (int l = 0; l < count; ++l) lanes_[l]->smoothedAmplitude = amp.smoothed[l];
-  kernels_->addLanes[stride_ / kQuad - 1](mix_.data(), n_, outs, laneOf_, count);
+  kernels_->addLanes[stride_ / kernels_->width - 1](mix_.data(), n_, outs, laneOf_, count);
 }
 
 // The effect chains, effect e of every lane at a time: filters, clips and
@@ -192,7 +222,7 @@ void VoiceLanes::render(Voice* const* voices, float* const* outs, int count, boo
 // lane alone. The last level's pass in the lanes applies the amplitudes
 // too (a pass of its own when no level runs in the lanes).
 void VoiceLanes::renderEffects(Amplitudes& amp) {
-  const int q = stride_ / kQuad - 1;
+  const int q = stride_ / kernels_->width - 1;
   std::size_t levels = 0;
   for (int l = 0; l < count_; ++l) levels = std::max(levels, lanes_[l]->effects.size());
   bool amplified = false;
@@ -259,7 +289,7 @@ void VoiceLanes::renderSteppedNoise() {
 }
 
 // The chain level by level: oscillator k of every lane, then the fold of
-// its output into that lane's mix. Level k's loops step the quads up to
+// its output into that lane's mix. Level k's loops step the packs up to
 // the last lane that has an oscillator k.
 void VoiceLanes::renderOscillators(bool writeWraps) {
   const int n = n_;
@@ -325,7 +355,7 @@ void VoiceLanes::renderOscillators(bool writeWraps) {
                                            stride_);
     }
 
-    const int q = (lanes + kQuad - 1) / kQuad - 1;
+    const int q = (lanes + kernels_->width - 1) / kernels_->width - 1;
     float* out = output_.data();
     if (anyInLanes) {
       const auto phase = (anyModulated ? kernels_->modulatedPhase : kernels_->phase)[q][wrapsWanted];

@@ -93,7 +93,8 @@ TEST(SongRenderTest, LanesAndScalarPathGiveTheSameBits) {
     const char* name;
     LaneInstructions set;
   };
-  const Set sets[] = {{"sse2", LaneInstructions::Sse2}, {"sse4.1", LaneInstructions::Sse41}};
+  const Set sets[] = {
+      {"sse2", LaneInstructions::Sse2}, {"sse4.1", LaneInstructions::Sse41}, {"avx2", LaneInstructions::Avx2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<float> scalar = renderFloats(c.block, c.ticks, false);
