@@ -1,15 +1,14 @@
 // The soundtrack rendered offline, order steps 0 to 32, each time by a
 // renderer of its own: with the voices in SIMD lanes on the CPU's best
-// instruction set (the default where lanes are built), in lanes on plain
-// SSE2, and with every voice on the scalar path, which builds without
-// lanes use. How
-// many times faster than real time each renders; for the default and the
-// scalar path the allocations made while rendering; for the default also
-// the synth's own load report ("synth: %f", percent of real time per
-// block) and the speed-up over the scalar path. The three renders take
-// turns for kRounds rounds and each keeps its fastest: on a shared machine
-// a burst of other work then slows one round of one path, not the only
-// render of one path.
+// instruction set (the default where lanes are built), in lanes on SSE4.1
+// and on plain SSE2, and with every voice on the scalar path, which builds
+// without lanes use. How many times faster than real time each renders;
+// for the default and the scalar path the allocations made while
+// rendering; for the default also the synth's own load report ("synth:
+// %f", percent of real time per block) and the speed-up over the scalar
+// path. The renders take turns for kRounds rounds and each keeps its
+// fastest: on a shared machine a burst of other work then slows one round
+// of one path, not the only render of one path.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -71,16 +70,18 @@ Run renderSong(bool lanes, LaneInstructions set = VoiceLanes::bestInstructions()
 }  // namespace
 
 ORMEL_BENCH(music) {
-  Run scalar, sse2, fast;
+  Run scalar, sse2, sse41, fast;
   for (int round = 0; round < kRounds; ++round) {
     const Run s = renderSong(false);
     const Run s2 = renderSong(true, LaneInstructions::Sse2);
+    const Run s41 = renderSong(true, LaneInstructions::Sse41);
     platform::setDebugSink(collectLoad);
     const Run f = renderSong(true);
     platform::setDebugSink(nullptr);
     if (f.audioSeconds == 0.0) return;
     scalar = round ? faster(scalar, s) : s;
     sse2 = round ? faster(sse2, s2) : s2;
+    sse41 = round ? faster(sse41, s41) : s41;
     fast = round ? faster(fast, f) : f;
   }
 
@@ -88,6 +89,7 @@ ORMEL_BENCH(music) {
   out.line("music_render_seconds", fast.renderSeconds, "s");
   out.line("music_realtime_factor", fast.realtimeFactor(), "x");
   out.line("music_scalar_realtime_factor", scalar.realtimeFactor(), "x");
+  out.line("music_sse41_lanes_realtime_factor", sse41.realtimeFactor(), "x");
   out.line("music_sse2_lanes_realtime_factor", sse2.realtimeFactor(), "x");
   out.line("music_lane_speedup", fast.realtimeFactor() / scalar.realtimeFactor(), "x");
   out.line("music_synth_load_mean", gLoadLines ? gLoadSum / static_cast<double>(gLoadLines) : 0.0, "percent");

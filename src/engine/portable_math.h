@@ -99,60 +99,81 @@ inline bool isNaN(double x) { return x != x; }
 inline bool isFinite(double x) { return x - x == 0.0; }
 inline float toFloat(double v) { return isNaN(v) ? kNaNf : static_cast<float>(v); }
 
+// The sine's pieces below are written over the value type D: double, or
+// a type of several double lanes with + - * and D(double), which runs the
+// same operations lane by lane and so gives each lane the same bits. They
+// are always inlined, so that in a function built for a wider instruction
+// set the lane type's operations inline too.
+
 // sin(hi + lo) for |hi| <= pi/4 and |lo| << ulp(hi): the Taylor series
 //   sin r = r - r^3/3! + r^5/5! - ... + r^17/17!
 // whose first omitted term, r^19/19!, stays below 2^-63 on the interval,
 // plus lo * cos(hi) ~ lo. Horner form in u = hi^2.
-inline double sinKernel(double hi, double lo) {
-  const double u = hi * hi;
-  const double p =
-      -1.0 / 6.0 +
-      u * (1.0 / 120.0 +
-           u * (-1.0 / 5040.0 +
-                u * (1.0 / 362880.0 +
-                     u * (-1.0 / 39916800.0 +
-                          u * (1.0 / 6227020800.0 +
-                               u * (-1.0 / 1307674368000.0 + u * (1.0 / 355687428096000.0)))))));
+template <class D>
+[[gnu::always_inline]] inline D sinKernel(D hi, D lo) {
+  const D u = hi * hi;
+  const D p =
+      D(-1.0 / 6.0) +
+      u * (D(1.0 / 120.0) +
+           u * (D(-1.0 / 5040.0) +
+                u * (D(1.0 / 362880.0) +
+                     u * (D(-1.0 / 39916800.0) +
+                          u * (D(1.0 / 6227020800.0) +
+                               u * (D(-1.0 / 1307674368000.0) + u * D(1.0 / 355687428096000.0)))))));
   return hi + (hi * (u * p) + lo);
 }
 
 // cos(hi + lo) for |hi| <= pi/4: cos r = 1 - r^2/2! + ... + r^18/18!
 // (first omitted term r^20/20! < 2^-67), minus lo * sin(hi) ~ lo * hi.
-inline double cosKernel(double hi, double lo) {
-  const double u = hi * hi;
-  const double p =
-      1.0 / 24.0 +
-      u * (-1.0 / 720.0 +
-           u * (1.0 / 40320.0 +
-                u * (-1.0 / 3628800.0 +
-                     u * (1.0 / 479001600.0 +
-                          u * (-1.0 / 87178291200.0 +
-                               u * (1.0 / 20922789888000.0 + u * (-1.0 / 6402373705728000.0)))))));
-  return 1.0 + (u * (-0.5 + u * p) - hi * lo);
+template <class D>
+[[gnu::always_inline]] inline D cosKernel(D hi, D lo) {
+  const D u = hi * hi;
+  const D p =
+      D(1.0 / 24.0) +
+      u * (D(-1.0 / 720.0) +
+           u * (D(1.0 / 40320.0) +
+                u * (D(-1.0 / 3628800.0) +
+                     u * (D(1.0 / 479001600.0) +
+                          u * (D(-1.0 / 87178291200.0) +
+                               u * (D(1.0 / 20922789888000.0) + u * D(-1.0 / 6402373705728000.0)))))));
+  return D(1.0) + (u * (D(-0.5) + u * p) - hi * lo);
 }
 
-// sin(x + quadrantShift * pi/2). Cody-Waite reduction: k = round(x 2/pi),
-// r = x - k pi/2 in three steps (the first exact), kept as hi + lo; then
-// the quadrant k + shift picks the kernel and the sign. Apart from the two
-// rare branches (zero, huge or non-finite x) the path is straight-line, so
-// the same operations run lane by lane in SIMD registers give the same bits.
+// x less a whole number k of quarter turns, for |x| < kReduceLimit.
+// Cody-Waite reduction: k = round(x 2/pi), r = x - k pi/2 in three steps
+// (the first exact), kept as hi + lo. The low 32 bits of `rounded` hold k
+// (two's complement): its quadrant.
+template <class D>
+struct QuarterTurns {
+  D hi, lo, rounded;
+};
+
+template <class D>
+[[gnu::always_inline]] inline QuarterTurns<D> reduceQuarterTurns(D x) {
+  const D rounded = x * D(kTwoOverPi) + D(kRoundMagic);
+  const D k = rounded - D(kRoundMagic);
+  const D r1 = x - k * D(kHalfPi1);
+  const D w = k * D(kHalfPi2);
+  const D h = r1 - w;
+  const D t = ((r1 - h) - w) - k * D(kHalfPi3);
+  // Renormalise, so that |lo| <= ulp(hi)/2 as the kernels assume.
+  const D hi = h + t;
+  const D lo = (h - hi) + t;
+  return {hi, lo, rounded};
+}
+
+// sin(x + quadrantShift * pi/2): the reduction, then the quadrant k + shift
+// picks the kernel and the sign. Apart from the two rare branches (zero,
+// huge or non-finite x) the path is straight-line.
 inline double sinQuadrant(double x, int quadrantShift) {
   if (!(std::fabs(x) < kReduceLimit)) {
     if (!isFinite(x)) return kNaN;
     x = std::fmod(x, kTwoPi);
   }
-  const double rounded = x * kTwoOverPi + kRoundMagic;
-  const double k = rounded - kRoundMagic;
-  const auto quadrant = static_cast<std::uint32_t>(bitCast<std::uint64_t>(rounded)) +
+  const QuarterTurns<double> r = reduceQuarterTurns(x);
+  const auto quadrant = static_cast<std::uint32_t>(bitCast<std::uint64_t>(r.rounded)) +
                         static_cast<std::uint32_t>(quadrantShift);
-  const double r1 = x - k * kHalfPi1;
-  const double w = k * kHalfPi2;
-  const double h = r1 - w;
-  const double t = ((r1 - h) - w) - k * kHalfPi3;
-  // Renormalise, so that |lo| <= ulp(hi)/2 as the kernels assume.
-  const double hi = h + t;
-  const double lo = (h - hi) + t;
-  const double v = (quadrant & 1u) ? cosKernel(hi, lo) : sinKernel(hi, lo);
+  const double v = (quadrant & 1u) ? cosKernel(r.hi, r.lo) : sinKernel(r.hi, r.lo);
   return (quadrant & 2u) ? -v : v;
 }
 

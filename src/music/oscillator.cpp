@@ -19,7 +19,6 @@ namespace {
 constexpr float kSemitone = 0.083333336f;
 constexpr float kBaseFrequency = 22.5f;
 constexpr float kSamplePeriod = 0.000022675737f;
-constexpr float kPi = 3.14159265f;
 // The noise generator's seed runs over 1..2^31 - 2; 2^-30 maps it to 0..2,
 // less 1 to -1..1.
 constexpr float kNoiseScale = 1.0f / 1073741824.0f;  // 2^-30
@@ -116,7 +115,7 @@ void Oscillator::renderWave(int n, Ramps& r, float* out, float* wrap, bool write
       break;
     case Waveform::Pulse:
       if (r.modulated) {
-        renderModulatedPulse(n, r, out, wrap);
+        renderModulated<kPulse>(n, r, out, wrap);
       } else {
         writeWrap ? renderPlain<kPulse, true>(n, r, out, wrap) : renderPlain<kPulse, false>(n, r, out, wrap);
       }
@@ -134,22 +133,16 @@ void Oscillator::renderWave(int n, Ramps& r, float* out, float* wrap, bool write
     default:
       break;
   }
-  if (params.waveform == Waveform::Sine) bendToSine(out, n, 1);
-}
-
-void Oscillator::bendToSine(float* samples, int count, int stride) {
-  for (int i = 0; i < count; ++i) {
-    float& y = samples[static_cast<std::ptrdiff_t>(i) * stride];
-    y = pmath::sin(((y + 1.0f) * 0.5f - 0.5f) * kPi);
+  if (params.waveform == Waveform::Sine) {
+    for (int i = 0; i < n; ++i) out[i] = sineSample(out[i]);
   }
 }
 
 void Oscillator::renderCycleNoiseTogether(Oscillator* const* oscillators, const Ramps* ramps, const int* lanes,
                                           int count, int n, float* out, float* wrap, int stride) {
-  constexpr int kMax = 8;
-  dsp::PlainPhase<float> phases[kMax];
-  std::int32_t seed[kMax];
-  count = std::min(count, kMax);
+  dsp::PlainPhase<float> phases[kMaxTogether];
+  std::int32_t seed[kMaxTogether];
+  count = std::min(count, kMaxTogether);
   for (int j = 0; j < count; ++j) {
     phases[j] = oscillators[j]->plainPhase(ramps[j]);
     seed[j] = oscillators[j]->noiseSeed;
@@ -203,59 +196,25 @@ void Oscillator::renderPlain(int n, const Ramps& r, float* out, float* wrap) {
 
 // Frequency-modulated or synced by the previous oscillator: its sample in
 // the shared buffer scales the advance, and where it wrapped (the wrap
-// buffer holds the fraction) this phase jumps to that fraction too.
+// buffer holds the fraction) this phase may jump to that fraction too
+// (dsp::ModulatedPhase). Both buffers are read at a sample before this
+// oscillator overwrites them there.
 template <Waveform Wave>
 void Oscillator::renderModulated(int n, Ramps& r, float* out, float* wrap) {
   const bool follows = traitsOf(Wave).followsWraps || params.sync;
-  Ramps ramp = r;  // a copy of its own, which no store to out or wrap can touch
-  float p = previousPhase, ph = phase;
+  dsp::ModulatedPhase<float> ph{previousPhase, phase,   r.step, r.shape, r.fm,
+                                r.dStep,       r.dShape, r.dFm,  follows, Wave == Waveform::Pulse};
   for (int i = 0; i < n; ++i) {
-    const float advance = ramp.step * (1.0f + ramp.fm * out[i]);
-    float c = ph;
-    if (c > 1.0f) {
-      c -= 1.0f;
-      wrap[i] = c;
-      if constexpr (Wave == Waveform::CycleNoise) reseed(ramp.shape);
-    } else if (wrap[i] >= 0.0f && follows) {
-      c = wrap[i];
-      if constexpr (Wave == Waveform::CycleNoise) reseed(ramp.shape);
-    } else {
-      wrap[i] = -1.0f;
+    const dsp::ModulatedPhase<float>::Sample s = ph.next(out[i], wrap[i]);
+    wrap[i] = s.wrap;
+    if constexpr (Wave == Waveform::CycleNoise) {
+      if (s.jumped) reseed(s.shape);
     }
-    out[i] = sampleAt<Wave>(p, c, ramp.shape);
-    p = c;
-    ph = c + advance;
-    ramp.advance();
+    out[i] = sampleAt<Wave>(s.p, s.c, s.shape);
   }
-  previousPhase = p;
-  phase = ph;
-  r = ramp;
-}
-
-// The modulated pulse samples first and then advances, wraps and syncs, so
-// a wrap shows in the sample after it (previous phase above the current).
-void Oscillator::renderModulatedPulse(int n, Ramps& r, float* out, float* wrap) {
-  Ramps ramp = r;
-  float p = previousPhase, ph = phase;
-  for (int i = 0; i < n; ++i) {
-    const float advance = ramp.step * (1.0f + ramp.fm * out[i]);
-    const float c = ph;
-    out[i] = pulseSample(p, c, ramp.shape);
-    p = c;
-    ph = c + advance;
-    if (ph > 1.0f) {
-      ph -= 1.0f;
-      wrap[i] = ph;
-    } else if (wrap[i] >= 0.0f) {
-      ph = wrap[i];
-    } else {
-      wrap[i] = -1.0f;
-    }
-    ramp.advance();
-  }
-  previousPhase = p;
-  phase = ph;
-  r = ramp;
+  previousPhase = ph.previous;
+  phase = ph.phase;
+  r.step = ph.step, r.shape = ph.shape, r.fm = ph.fm;
 }
 
 // Sample and hold on the synth-wide counter: a new value whenever the

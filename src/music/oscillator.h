@@ -64,12 +64,11 @@ class Oscillator : public SynthUnit {
   // wrap: the shared buffers, or a lane's own copies.
   void renderWave(int n, Ramps& r, float* out, float* wrap, bool writeWrap);
   void endBlock() { glide(); }
-  // The sine bend y -> sin(pi*y/2) over count samples `stride` apart.
-  static void bendToSine(float* samples, int count, int stride);
-  // Plain-path cycle noise of several oscillators side by side, each as
-  // renderWave would render it alone: oscillator j writes sample i and its
-  // wrap at i*stride + lanes[j]. Their generators are serial chains, so
-  // interleaving them lets the chains overlap.
+  // Plain-path cycle noise of up to kMaxTogether oscillators side by side,
+  // each as renderWave would render it alone: oscillator j writes sample i
+  // and its wrap at i*stride + lanes[j]. Their generators are serial
+  // chains, so interleaving them lets the chains overlap.
+  static constexpr int kMaxTogether = 16;
   static void renderCycleNoiseTogether(Oscillator* const* oscillators, const Ramps* ramps, const int* lanes,
                                        int count, int n, float* out, float* wrap, int stride);
 
@@ -94,7 +93,6 @@ class Oscillator : public SynthUnit {
   void renderPlain(int n, const Ramps& r, float* out, float* wrap);
   template <Waveform Wave>
   void renderModulated(int n, Ramps& r, float* out, float* wrap);
-  void renderModulatedPulse(int n, Ramps& r, float* out, float* wrap);
   void renderSteppedNoise(int n, float shape, float* out);
 
   SynthScratch* scratch_;

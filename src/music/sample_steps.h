@@ -68,6 +68,45 @@ template <class V>
   return select(s.wrapped, s.c, V(-1.0f));
 }
 
+// The phase of an oscillator that the one before it in the chain modulates
+// (FM or sync, oscillator.h): the advance is step*(1 + fm*o), o that
+// oscillator's sample, and where it wrapped (its wrap buffer holds the
+// fraction w, else -1) a phase that follows it jumps to w instead of
+// going its own way. A triangle or sine wraps and follows before it is
+// sampled; a pulse (wrapsAfter) samples first, then advances, wraps and
+// follows, so a wrap shows in the sample after it. The step, the shape and
+// the FM depth ramp across the block.
+template <class V>
+struct ModulatedPhase {
+  V previous, phase, step, shape, fm, dStep, dShape, dFm;
+  MaskOf<V> follows, wrapsAfter;
+
+  // One sample's phase interval [p, c] and shape, what the wrap buffer
+  // holds for it (this phase's wrap or the one it followed, else -1), and
+  // where the phase wrapped or followed.
+  struct Sample {
+    V p, c, shape, wrap;
+    MaskOf<V> jumped;
+  };
+
+  // o and w: the previous oscillator's sample and wrap at this sample.
+  [[gnu::always_inline]] Sample next(V o, V w) {
+    const V advance = step * (V(1.0f) + fm * o);
+    const V own = select(wrapsAfter, phase + advance, phase);
+    const MaskOf<V> wrapped = own > V(1.0f);
+    const MaskOf<V> jumped = wrapped | (follows & (w >= V(0.0f)));
+    const V moved = select(wrapped, own - V(1.0f), select(jumped, w, own));
+    const V c = select(wrapsAfter, phase, moved);
+    const Sample s{previous, c, shape, select(jumped, moved, V(-1.0f)), jumped};
+    previous = c;
+    phase = select(wrapsAfter, moved, c + advance);
+    step = step + dStep;
+    shape = shape + dShape;
+    fm = fm + dFm;
+    return s;
+  }
+};
+
 // The point values and averages of the waveforms are in wave_samples.h.
 
 // --- Mixing an oscillator into the chain's sum (voice.h) -----------------------

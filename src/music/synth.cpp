@@ -154,7 +154,7 @@ bool Synth::anyVoiceReadsShared() const {
 // Every sounding instrument's voices, in the scalar path's order: their
 // modulators tick in that order (the random Lfo levels depend on it), the
 // voices the lanes accept gather in groups of up to VoiceLanes::kLanes
-// (eight), and each other voice renders on its own after the group before
+// (sixteen), and each other voice renders on its own after the group before
 // it, from the shared oscillator buffers as the voice before it left them.
 // Then each instrument's insert runs over its sum.
 void Synth::renderVoicesInLanes(bool (&sounding)[kRenderedInstruments]) {
@@ -165,12 +165,12 @@ void Synth::renderVoicesInLanes(bool (&sounding)[kRenderedInstruments]) {
 #if ORMEL_VOICE_LANES
   Voice* group[VoiceLanes::kLanes];
   float* groupOut[VoiceLanes::kLanes];
-  int grouped = 0, lastLane = 0;
+  int grouped = 0, lastVoice = 0;
   bool lastInLanes = false;
   const auto renderGroup = [&] {
     if (grouped == 0) return;
     lanes_.render(group, groupOut, grouped, scratch.sharedReaders);
-    lastLane = grouped - 1;
+    lastVoice = grouped - 1;
     grouped = 0;
   };
   for (int i = 0; i < kRenderedInstruments; ++i) {
@@ -187,7 +187,7 @@ void Synth::renderVoicesInLanes(bool (&sounding)[kRenderedInstruments]) {
         }
         if (lastInLanes) {
           renderGroup();
-          if (scratch.sharedReaders) lanes_.leaveSharedBuffers(scratch, lastLane);
+          if (scratch.sharedReaders) lanes_.leaveSharedBuffers(scratch, lastVoice);
         }
         voice->renderPrepared(monos_[i].data());
         lastInLanes = false;
@@ -195,7 +195,7 @@ void Synth::renderVoicesInLanes(bool (&sounding)[kRenderedInstruments]) {
     }
   }
   renderGroup();
-  if (lastInLanes && scratch.sharedReaders) lanes_.leaveSharedBuffers(scratch, lastLane);
+  if (lastInLanes && scratch.sharedReaders) lanes_.leaveSharedBuffers(scratch, lastVoice);
 #endif
   for (int i = 0; i < kRenderedInstruments; ++i) {
     if (sounding[i]) instruments[i]->finish(monos_[i].data());

@@ -15,7 +15,7 @@
 // channel as "synth: %f", the percentage of the block's real-time length.
 //
 // Where the build has SIMD lanes (voice_lanes.h) the voices render up to
-// eight at a time, each voice in a buffer of its own summed in voice order;
+// sixteen at a time, each voice in a buffer of its own summed in voice order;
 // setLaneRendering(false) renders every voice on its own, as a build
 // without lanes does. Both give the same samples, bit for bit.
 #pragma once

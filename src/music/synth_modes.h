@@ -2,7 +2,7 @@
 // one does, in one table per kind.
 //
 //     const WaveformTraits& t = traitsOf(oscillator.params.waveform);
-//     if (t.fitsInLanes) ...                     // the lanes render its plain path
+//     if (t.fitsInLanes) ...                     // the lanes render it
 //     songc: v.choice("wave", r.waveform, kWaveformNames);
 //
 // A mode is stored as one byte in the song block and the block may hold
@@ -36,7 +36,7 @@ struct WaveformTraits {
   // When modulated, jumps to the previous oscillator's wraps even without
   // sync (with sync every phase-driven waveform does).
   bool followsWraps;
-  // Its plain (unmodulated) path runs in the voice lanes (voice_lanes.h);
+  // Runs in the voice lanes' loops (voice_lanes.h), plain or modulated;
   // the others render through the scalar code.
   bool fitsInLanes;
 };

@@ -19,6 +19,7 @@
 // intervals may, since elsewhere every case gives way to the point value.
 #pragma once
 
+#include "engine/portable_math.h"
 #include "music/sample_steps.h"
 
 namespace dsp {
@@ -82,7 +83,19 @@ template <class V>
                 select((p < s) & (s < c), rising, select((c <= s) & (s < p), falling, pulsePoint(c, s))));
 }
 
+// The sine is the triangle bent by y -> sin(pi*y/2), its angle taken as
+// ((y + 1)/2 - 1/2) half turns, in the factors the sound has always used.
+inline constexpr float kHalfTurn = 3.14159265f;
+
+template <class V>
+[[gnu::always_inline]] inline V sineAngle(V y) {
+  return ((y + V(1.0f)) * V(0.5f) - V(0.5f)) * V(kHalfTurn);
+}
+
 }  // namespace dsp
+
+// One voice's sine sample from its triangle sample y.
+inline float sineSample(float y) { return pmath::sin(dsp::sineAngle(y)); }
 
 // One voice's samples, computing the averages only where they can differ
 // from the point value.

@@ -86,13 +86,15 @@ TEST(SongRenderTest, LanesAndScalarPathGiveTheSameBits) {
   const Case cases[] = {
       {"rich", richTestSong(), 4 * 256},
       {"chains", chainTestSong(), 3 * 256},
+      {"lanes", laneTestSong(), 2 * 256},
       {"embedded", {embeddedSongData(), embeddedSongData() + embeddedSongSize()}, 33 * 256},
   };
   struct Set {
     const char* name;
     LaneInstructions set;
   };
-  const Set sets[] = {{"sse2", LaneInstructions::Sse2}, {"sse4.1", LaneInstructions::Sse41}};
+  const Set sets[] = {
+      {"sse2", LaneInstructions::Sse2}, {"sse4.1", LaneInstructions::Sse41}, {"avx2", LaneInstructions::Avx2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<float> scalar = renderFloats(c.block, c.ticks, false);

@@ -258,6 +258,110 @@ std::vector<std::uint8_t> chainTestSong() {
   return buildBlock(s, p);
 }
 
+std::vector<std::uint8_t> laneTestSong() {
+  TestSynth s;
+  {  // 0: four layers, four voices each at most.
+    VoiceRec plain;
+    plain.envelope = {0, 12, 4, 0.5f, 1.0f, 1};
+    plain.oscillators = {OscRec{.shape = 0.4f, .ratio = 1}};
+    plain.effects = {FilterRec{0, 0.3f, 0.5f, 0.5f, {}}};
+
+    VoiceRec three;
+    three.envelope = {1, 16, 6, 0.6f, 1.0f, 1};
+    three.modulators = {LfoRec{0, 1, 0.0f, 0, 1, 0.0f, 6}, EnvRec{0, 10, 2, 0.0f, 0.0f, 1}};
+    OscRec sine;
+    sine.waveform = 0, sine.ratio = 1, sine.fmAmount = 0.3f, sine.mixAmount = 0.5f;
+    sine.slots[4] = {1, 0.4f};
+    OscRec synced;
+    synced.waveform = 1, synced.ratio = 3, synced.sync = 1, synced.fmAmount = 0.2f, synced.mixMode = 1;
+    synced.slots[5] = {2, 0.5f};
+    three.oscillators = {OscRec{.ratio = 1}, sine, synced};
+    three.effects = {DistRec{2.0f, 0.6f, 1}, FilterRec{1, 0.05f, 0.3f, 0.8f, {}}};
+
+    VoiceRec pulses;
+    pulses.envelope = {0, 8, 3, 0.4f, 1.0f, 1};
+    pulses.modulators = {EnvRec{0, 6, 1, 0.2f, 0.0f, 1}};
+    OscRec following;
+    following.waveform = 1, following.ratio = 2, following.shape = 0.3f, following.mixAmount = 0.6f;
+    following.slots[4] = {1, 0.35f};
+    pulses.oscillators = {OscRec{.shape = 0.7f, .ratio = 1, .waveform = 1}, following};
+    pulses.effects = {FilterRec{2, 0.2f, 0.6f, 0.5f, {}}, DistRec{3.0f, 0.4f, 0}};
+
+    VoiceRec backwards;
+    backwards.envelope = {0, 20, 4, 0.8f, 1.0f, 1};
+    OscRec steep;
+    steep.waveform = 0, steep.ratio = 1, steep.shape = 0.000001f, steep.mixAmount = 0.3f;
+    steep.slots[3] = {0, -3.0f};
+    backwards.oscillators = {OscRec{.shape = 0.3f, .ratio = 2}, steep};
+    backwards.effects = {};
+
+    s.instruments[0].layers = {{4, plain}, {4, three}, {4, pulses}, {2, backwards}};
+    s.mixer[0] = {0.3f, 0.4f, {0.2f, 0.0f, 0.0f}};
+  }
+  {  // 1: six frequency-modulated sines and a synced cycle noise.
+    VoiceRec fm;
+    fm.envelope = {1, 14, 5, 0.6f, 1.0f, 1};
+    OscRec modulated;
+    modulated.waveform = 0, modulated.ratio = 1, modulated.fmAmount = 0.5f, modulated.mixAmount = 1.0f;
+    fm.oscillators = {OscRec{.ratio = 1}, modulated};
+    fm.effects = {FilterRec{0, 0.5f, 0.2f, 0.9f, {}}};
+    VoiceRec noise;
+    noise.envelope = {0, 6, 2, 0.3f, 1.0f, 1};
+    OscRec syncedNoise;
+    syncedNoise.waveform = 5, syncedNoise.sync = 1, syncedNoise.fmAmount = 0.2f, syncedNoise.mixAmount = 0.5f;
+    noise.oscillators = {OscRec{.ratio = 1}, syncedNoise};
+    s.instruments[1].layers = {{6, fm}, {1, noise}};
+    s.mixer[1] = {0.3f, 0.6f, {0.0f, 0.3f, 0.0f}};
+  }
+  {  // 2: a long chain, then a short one, then a voice that starts with
+     // nothing of its own and follows what the short one left behind.
+    VoiceRec longChain;
+    longChain.envelope = {0, 10, 3, 0.5f, 1.0f, 1};
+    longChain.oscillators = {OscRec{.ratio = 1}, OscRec{.ratio = 2, .mixAmount = 0.5f},
+                             OscRec{.ratio = 3, .mixAmount = 0.3f}};
+    VoiceRec shortChain = longChain;
+    shortChain.oscillators = {OscRec{.shape = 0.2f, .ratio = 1, .waveform = 1}};
+    VoiceRec open;
+    open.envelope = longChain.envelope;
+    OscRec follower;
+    follower.waveform = 0, follower.ratio = 2, follower.sync = 1, follower.fmAmount = 0.3f, follower.mixAmount = 0.7f;
+    open.oscillators = {OscRec{.waveform = 2}, follower};
+    s.instruments[2].layers = {{1, longChain}, {1, shortChain}, {1, open}};
+    s.mixer[2] = {0.3f, 0.3f, {0.0f, 0.0f, 0.0f}};
+  }
+  {  // 3: stepped noise alone, then in a longer chain, which takes the
+     // first lane while the synth-wide counter still goes by voices.
+    VoiceRec alone;
+    alone.envelope = {0, 6, 2, 0.3f, 1.0f, 1};
+    alone.oscillators = {OscRec{.shape = 0.01f, .waveform = 4}};
+    VoiceRec chained = alone;
+    chained.oscillators = {OscRec{.shape = 0.03f, .waveform = 4}, OscRec{.ratio = 1, .mixAmount = 0.5f}};
+    s.instruments[3].layers = {{1, alone}, {1, chained}};
+    s.mixer[3] = {0.2f, 0.7f, {0.0f, 0.0f, 0.0f}};
+  }
+  s.buses[0].slots[0] = DelayRec{8, 16, 0.3f, 0.4f, 4, 16, 0.3f, 0.4f, 1.0f};
+
+  TestPatterns p;
+  p.speed = 8;
+  p.tracks = {{0, {{.pattern = 1}, {.pattern = 1, .transpose = 5}}},
+              {1, {{.pattern = 2}, {.pattern = 2, .transpose = 3}}},
+              {2, {{.pattern = 3}, {.pattern = 3, .transpose = 2}}},
+              {3, {{.pattern = 3, .transpose = 12}, {.pattern = 3}}}};
+  PatternRec chords{1, 32, {}};
+  for (int r = 0; r < 32; r += 8) {
+    for (int c = 0; c < 4; ++c) chords.cells.push_back({r, cell(c, 40 + 7 * c + r / 4, 160 + 20 * c)});
+  }
+  for (int c = 0; c < 4; ++c) chords.cells.push_back({28, cell(c, 255)});
+  PatternRec sines{2, 32, {}};
+  for (int r = 0; r < 32; r += 4) {
+    for (int c = 0; c < 6; ++c) sines.cells.push_back({r + c % 2, cell(c, 55 + 5 * c + r / 4, 140)});
+  }
+  PatternRec notes{3, 32, {}};
+  for (int r = 0; r < 32; r += 4) notes.cells.push_back({r, cell(0, 45 + r % 12, 180)});
+  p.patterns = {chords, sines, notes};
+  return buildBlock(s, p);
+}
+
 std::vector<std::uint8_t> plainTestSong(std::uint8_t tempo) {
   TestSynth s;
   TestPatterns p;

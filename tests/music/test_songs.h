@@ -19,6 +19,16 @@ std::vector<std::uint8_t> richTestSong();
 // mode.
 std::vector<std::uint8_t> chainTestSong();
 
+// Chords for the voice lanes: one instrument of four layers whose chains
+// are one, two and three oscillators long, so that its voices sit in lanes
+// out of their order, with FM and sync on sine, triangle and pulse, FM
+// depths ramped by a modulator, a sine whose step runs far below zero (its
+// angle leaves the sine's reduction range); frequency-modulated sines
+// beside synced cycle noise, more voices at once than one lane group
+// holds; a voice that follows what a short chain after a long one left
+// behind; stepped noise alone and in a longer chain.
+std::vector<std::uint8_t> laneTestSong();
+
 // One quiet note on instrument 0 and an otherwise empty song of `steps`
 // order steps at the given tempo.
 std::vector<std::uint8_t> plainTestSong(std::uint8_t tempo = 125);
