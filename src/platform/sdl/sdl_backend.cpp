@@ -3,12 +3,16 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/sdl/x11_window_watch.h"
 
 namespace platform {
 
@@ -63,6 +67,25 @@ void keepLoadedLibraries() {
   for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+// SIGTERM or SIGINT (Ctrl-C) asks the show to end, as closing its window
+// does. SDL's own handlers would do the same by posting a quit event, but
+// only for the event loop to find: with the main thread stuck in a call
+// that never returns, no signal but SIGKILL ended the process. Here the
+// first request is a close request and resets the handler, so that a
+// second one ends the process at once, whatever it is doing.
+std::atomic<bool> gEndRequested{false};
+
+void onEndRequest(int) { gEndRequested.store(true); }
+
+void listenForEndRequests() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  struct sigaction action {};
+  action.sa_handler = onEndRequest;
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
 bool hasScreen() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver) return false;
@@ -102,7 +125,9 @@ bool SdlBackend::registerWindowClass() {
       !std::getenv("SDL_VIDEODRIVER")) {
     std::fputs(kNoDisplayMessage, stderr);
   }
+  if (!hidden_) listenForEndRequests();
   if (!videoUp) videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (videoUp) x11::installErrorHandler();
   videoReady_ = videoUp && (hidden_ || hasScreen());
   return videoReady_;
 }
@@ -151,6 +176,8 @@ bool SdlBackend::createWindow(const WindowDesc& desc) {
   if (fullscreen) flags = (flags & ~SDL_WINDOW_RESIZABLE) | SDL_WINDOW_FULLSCREEN;
   window_ = SDL_CreateWindow(desc.title, 0, 0, desc.width, desc.height, flags);
   if (!window_) return false;
+  if (!hidden_) x11::watchWindow(window_);
+  windowLossHeard_ = false;
   if (fullscreen) {
     SDL_DisplayMode mode{modeFormat_, modeWidth_, modeHeight_, modeRefresh_, nullptr};
     SDL_SetWindowDisplayMode(window_, &mode);
@@ -160,6 +187,7 @@ bool SdlBackend::createWindow(const WindowDesc& desc) {
 
 bool SdlBackend::destroyWindow() {
   if (!window_) return false;
+  if (!hidden_) x11::watchWindow(nullptr);
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   return true;
@@ -223,6 +251,14 @@ void* SdlBackend::nativeWindow() { return window_; }
 
 bool SdlBackend::pollEvent(Event* event) {
   if (!videoReady_) return false;
+  // A window destroyed from outside, or an end request: a close request.
+  const bool windowLost = window_ && !windowLossHeard_ && x11::watchedWindowLost();
+  if (windowLost || (!hidden_ && gEndRequested.exchange(false))) {
+    windowLossHeard_ = windowLossHeard_ || windowLost;
+    event->type = EventType::Quit;
+    event->key = 0;
+    return true;
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
