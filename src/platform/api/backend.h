@@ -117,7 +117,8 @@ std::unique_ptr<Backend> makeNativeBackend(const BackendOptions& options);
 
 // The system's own channel for debug strings (a debugger's output window
 // on Windows, the console of a page; none on Linux), and whether something
-// always reads it, so that writers format their lines even without a sink.
+// always reads it, so that every line goes there and writers format their
+// lines even without a sink.
 void systemDebugString(const char* text);
 bool systemDebugChannelRead();
 

@@ -5,9 +5,8 @@
 namespace platform {
 
 void systemDebugString(const char* text) { OutputDebugStringA(text); }
-// Not only an attached debugger reads the debug strings: a debug monitor
-// shows every process's at any time, without the process knowing. So the
-// lines are always written, as the page writes its console's.
-bool systemDebugChannelRead() { return true; }
+// A debugger or a debug monitor may be listening, or nobody: the show's
+// backend attaches the channel as the debug sink (win32_backend.cpp).
+bool systemDebugChannelRead() { return false; }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/api/debug_output.h"
 #include "platform/api/gl_api.h"
 #include "platform/core/windows_1252.h"
 
@@ -63,14 +64,19 @@ int withoutAlpha(HDC dc, int chosen) {
   return chosen;
 }
 
+// What the show's process does for its viewer when it starts its window.
 // A console made for this process alone (as when the show is started from
 // Explorer) would stand empty in front of the show and its boxes for the
-// whole run; a console shared with other processes (a command prompt's)
-// is the viewer's, and the show's lines ('R') go to it as ever.
-void hideConsoleMadeForUs() {
+// whole run, so it is hidden; a console shared with other processes (a
+// command prompt's) is the viewer's, and the show's lines ('R') go to it
+// as ever. The synth's load lines go to the system's debug strings, where
+// a debugger or a debug monitor shows them while the show plays.
+void prepareProcessForTheViewer() {
   DWORD processes[2];
-  if (GetConsoleProcessList(processes, 2) != 1) return;
-  if (HWND console = GetConsoleWindow()) ShowWindow(console, SW_HIDE);
+  if (GetConsoleProcessList(processes, 2) == 1) {
+    if (HWND console = GetConsoleWindow()) ShowWindow(console, SW_HIDE);
+  }
+  setDebugSink(systemDebugString);
 }
 
 }  // namespace
@@ -130,7 +136,7 @@ std::intptr_t __stdcall Win32Backend::windowProcedure(HWND__* window, unsigned m
 }
 
 bool Win32Backend::registerWindowClass() {
-  if (!hidden_) hideConsoleMadeForUs();
+  if (!hidden_) prepareProcessForTheViewer();
   WNDCLASSA windowClass{};
   windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
   windowClass.lpfnWndProc = &Win32Backend::windowProcedure;

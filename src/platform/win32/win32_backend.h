@@ -22,8 +22,9 @@
 // Under wine, the X11 window behind the window destroyed by another X
 // client is a close request too. Message boxes are owned by the window
 // while it exists and get their texts in Windows-1252 (windows_1252.h).
-// The backend of the show hides a console made for the process alone
-// (started from Explorer) when it registers its window class. A hidden
+// The backend of the show, when it registers its window class, hides a
+// console made for the process alone (started from Explorer) and attaches
+// the system's debug strings as the debug sink (debug_output.h). A hidden
 // backend (behind the virtual backend) never shows its windows and never
 // changes the display mode.
 #pragma once
