@@ -251,13 +251,16 @@ void* SdlBackend::nativeWindow() { return window_; }
 
 bool SdlBackend::pollEvent(Event* event) {
   if (!videoReady_) return false;
-  // A window destroyed from outside, or an end request: a close request.
-  const bool windowLost = window_ && !windowLossHeard_ && x11::watchedWindowLost();
-  if (windowLost || (!hidden_ && gEndRequested.exchange(false))) {
-    windowLossHeard_ = windowLossHeard_ || windowLost;
-    event->type = EventType::Quit;
-    event->key = 0;
-    return true;
+  // The show's window destroyed from outside (heard once), or an end
+  // request: a close request.
+  if (!hidden_) {
+    const bool windowLost = window_ && !windowLossHeard_ && x11::watchedWindowLost();
+    if (windowLost) windowLossHeard_ = true;
+    if (windowLost || gEndRequested.exchange(false)) {
+      event->type = EventType::Quit;
+      event->key = 0;
+      return true;
+    }
   }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {

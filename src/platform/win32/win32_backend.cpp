@@ -311,15 +311,14 @@ void Win32Backend::getClientSize(int* width, int* height) {
 void Win32Backend::swapBuffers() {
   if (!deviceContext_ || x11WindowLost_) return;
   SwapBuffers(asDeviceContext(deviceContext_));
-  // The first GL call after a swap asks the window system for the
-  // drawable's size anew, and Mesa's software rasteriser takes whatever
-  // a failed query leaves for the size of its buffers: drawing into a
-  // window that is gone corrupts the heap. So right after the swap, with
-  // the X11 events wine has received handled (a look at the message
-  // queue handles them), a lost window lets go of the context first.
+  // Under wine, GL drawing into a window whose X11 window is gone crashes
+  // or hangs the process. So the loss is looked for after each drain of
+  // the messages (wine handles X11 events while it looks for messages,
+  // and the frame draws on after a drain) and once more right after the
+  // swap, before the next frame draws, with the X11 events that came in
+  // meanwhile handled (a wait of no time on the queue does that).
   if (hasX11Window_) {
-    MSG message;
-    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     noticeLostX11Window();
   }
 }
@@ -347,7 +346,8 @@ bool Win32Backend::pollEvent(Event* event) {
     DispatchMessageA(&message);
     if (queue_.pop(event)) return true;
   }
-  // A lost X11 window is a close request, heard once.
+  // A lost X11 window (see swapBuffers) is a close request, heard once.
+  if (hasX11Window_) noticeLostX11Window();
   if (x11WindowLost_ && !x11WindowLossHeard_) {
     x11WindowLossHeard_ = true;
     event->type = EventType::Quit;

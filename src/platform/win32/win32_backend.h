@@ -80,7 +80,8 @@ class Win32Backend : public Backend {
   // The WNDPROC of the class, spelled without windows.h.
   static std::intptr_t __stdcall windowProcedure(HWND__* window, unsigned message,
                                                  std::uintptr_t wParam, std::intptr_t lParam);
-  // Whether wine's X11 window is gone; the GL context is then released.
+  // Looks whether wine's X11 window is gone; the GL context is then
+  // released, so that nothing more is drawn into it, and no swap follows.
   void noticeLostX11Window();
 
   const bool hidden_;
