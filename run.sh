@@ -14,11 +14,11 @@ cd "$(dirname "$0")"
 if [ "${1:-}" = windows ]; then
   ./build-windows.sh
   if [ -z "${DISPLAY:-}" ]; then
-    echo "Built build-windows/bin/ormel.exe; running it under wine needs an X display (DISPLAY)."
+    echo "Built build-windows/release/ormel.exe; running it under wine needs an X display (DISPLAY)."
     exit 1
   fi
   prepare_wine build-windows
-  wine build-windows/bin/ormel.exe
+  wine build-windows/release/ormel.exe
   status=$?
   stop_wine build-windows
   exit "$status"
