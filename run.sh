@@ -24,7 +24,7 @@ case ${1:-} in
     ./build-windows.sh
     prepare_wine build-windows
     status=0
-    wine build-windows/bin/ormel.exe || status=$?
+    wine build-windows/release/ormel.exe || status=$?
     stop_wine build-windows
     exit "$status"
     ;;

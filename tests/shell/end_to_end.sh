@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# end_to_end.sh DEMO MODE [CLOSER]: runs the demo as a viewer would, on a
-# private X server of its own, and ends it the way MODE says:
+# end_to_end.sh DEMO MODE [WINDOW-REQUEST]: runs the demo as a viewer would,
+# on a private X server of its own, and ends it the way MODE says:
 #   escape    640x480 screen (the fullscreen mode exists): hold Escape
-#   close     640x480 screen: ask the window to close (CLOSER sends it)
+#   close     640x480 screen: ask the window to close (WINDOW-REQUEST, the
+#             x11_window_request program, sends it)
+#   destroyed 640x480 screen: another X client destroys the window
+#             (WINDOW-REQUEST again), which ends the show as a close
+#             request does
+#   terminate 640x480 screen: SIGTERM, a close request too
 #   windowed  larger screen: answer Yes to the windowed-mode question,
 #             then hold Escape
 #   nodisplay no window system at all (nor a runtime directory or a sound
@@ -15,7 +20,7 @@
 set -u
 demo=$1
 mode=$2
-closer=${3:-}
+window_request=${3:-}
 . "$(dirname "$0")/../../.ci/lib.sh"
 
 work=$(mktemp -d)
@@ -76,19 +81,20 @@ wait_for 300 rendering || fail "title never showed the frame rate"
 echo "title after 100 frames: $(xdotool getwindowname "$wid")"
 
 start=$(date +%s%N)
-if [ "$mode" = close ]; then
-  "$closer" "$wid" || fail "could not send the close request"
-else
+case $mode in
+  close) "$window_request" close "$wid" || fail "could not send the close request" ;;
+  destroyed) "$window_request" destroy "$wid" || fail "could not destroy the window" ;;
+  terminate) kill -TERM "$demo_pid" ;;
   # Held, not tapped: a press and release between two drains would be lost.
-  xdotool windowfocus --sync "$wid" keydown Escape
-fi
+  *) xdotool windowfocus --sync "$wid" keydown Escape ;;
+esac
 exited() { ! kill -0 "$demo_pid" 2>/dev/null; }
 wait_for 30 exited || fail "still running 30 s after the request"
 wait "$demo_pid"
 status=$?
 demo_pid=
 end=$(date +%s%N)
-[ "$mode" = close ] || xdotool keyup Escape
+[[ "$mode" == escape || "$mode" == windowed ]] && xdotool keyup Escape
 echo "exited with status $status after $(( (end - start) / 1000000 )) ms"
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo PASS

@@ -10,11 +10,22 @@
 #               of which one lasts 0.5 s or more (on a loaded machine the
 #               sound server drops periods; a wrong sample, format or rate
 #               matches nowhere);
-#               held Escape ends it with status 0
+#               held R prints a "dens:" line on standard output (a
+#               shell's); held Escape ends it with status 0
 #   windowed    larger screen: the fullscreen question, answered Yes, gives
 #               a window with a 640x480 client area; no sound server, so
 #               the "Could not create dx8 object" box comes, is answered,
 #               and the show runs silently to its end with status 0
+#   explorer    640x480 screen, started as Explorer starts it (wine start:
+#               a console made for it alone, which it hides); no sound
+#               server: the box comes over the fullscreen window, owned by
+#               it, its text in wine's message-box trace, and stays in
+#               front when the viewer clicks the window; answered, the
+#               show writes its "synth:" lines to the debug output (wine's
+#               debug-string trace); another X client destroys the window,
+#               which ends the show with status 0
+#   destroyed   larger screen, windowed (question and box answered): the
+#               window destroyed from outside ends the show with status 0
 #   frames      the frames shown at 10 s and 33 s (credits over the lake,
 #               past memories with its caption), grabbed from the show on
 #               the virtual backend of both builds (frame_at), agree within
@@ -30,15 +41,19 @@
 #               tolerance of the golden pictures; then Ctrl-C (SIGINT,
 #               which wine hands to the console handler) in the middle of
 #               a capture: status 130 and nothing left
+#   package     the stripped executables of release/ (those of bin/ keep
+#               their symbols) import the DLLs the README lists, and only
+#               those
 # The cases run side by side. Prints one line per case, and every 15 s what
 # the running ones are doing; status 1 if any failed.
 set -u
 win_build=$(cd "$1" && pwd)
 linux_build=$(cd "$2" && pwd)
 . "$(dirname "$0")/../../.ci/lib.sh"
-exe="$win_build/bin/ormel.exe"
+exe="$win_build/release/ormel.exe"
+window_request="$linux_build/bin/x11_window_request"
 frame_times="10 33"
-cases="fullscreen windowed frames tools capture"
+cases="fullscreen windowed explorer destroyed frames tools capture"
 work="$win_build/smoke"
 rm -rf "$work"
 mkdir -p "$work"
@@ -77,7 +92,7 @@ run_case() {
   export XDG_RUNTIME_DIR="$dir/xdg" HOME="$dir/home"
 
   local screen=640x480x24
-  [ "$name" = windowed ] && screen=1280x1024x24
+  [[ "$name" == windowed || "$name" == destroyed ]] && screen=1280x1024x24
   step "starting its X server"
   start_xvfb "$screen" "$dir/xvfb.log" || fail "Xvfb did not start"
 
@@ -117,13 +132,13 @@ run_case() {
     for tool in textures meshes; do
       step "dumping the $tool with both builds"
       "$linux_build/bin/ormel-dump" "$tool" "$dir/linux" >>"$dir/demo.out" 2>&1 || fail "the Linux dump of $tool failed"
-      (cd "$dir" && wine "$win_build/bin/ormel-dump.exe" "$tool" windows) >>"$dir/demo.out" 2>&1 ||
+      (cd "$dir" && wine "$win_build/release/ormel-dump.exe" "$tool" windows) >>"$dir/demo.out" 2>&1 ||
         fail "ormel-dump.exe $tool failed"
     done
     step "rendering the song with both builds"
     "$linux_build/bin/ormel-songwav" "$dir/linux/song.wav" --ticks 500 >>"$dir/demo.out" 2>&1 ||
       fail "ormel-songwav failed"
-    (cd "$dir" && wine "$win_build/bin/ormel-songwav.exe" windows/song.wav --ticks 500) >>"$dir/demo.out" 2>&1 ||
+    (cd "$dir" && wine "$win_build/release/ormel-songwav.exe" windows/song.wav --ticks 500) >>"$dir/demo.out" 2>&1 ||
       fail "ormel-songwav.exe failed"
     local file base count=0
     for file in "$dir"/linux/*.rgba "$dir"/linux/*.obj "$dir"/linux/song.wav; do
@@ -147,7 +162,7 @@ run_case() {
       if [ "$kind" = stills ]; then args="--size 320x240 --fps 10 --frames 10,33"; else args="--size 160x120 --fps 10 --from 9 --to 10"; fi
       SDL_AUDIODRIVER=dummy "$linux_build/bin/ormel-capture" --quiet $args "$dir/linux/$kind" >>"$dir/demo.out" 2>&1 ||
         fail "the Linux capture of $kind failed"
-      (cd "$dir" && wine "$win_build/bin/ormel-capture.exe" --quiet $args "windows/$kind") >>"$dir/demo.out" 2>&1 ||
+      (cd "$dir" && wine "$win_build/release/ormel-capture.exe" --quiet $args "windows/$kind") >>"$dir/demo.out" 2>&1 ||
         fail "ormel-capture.exe failed to capture $kind"
       [ "$(ls "$dir/linux/$kind")" = "$(ls "$dir/windows/$kind")" ] || fail "the $kind captures hold different files"
     done
@@ -164,7 +179,7 @@ run_case() {
       esac
     done
     step "interrupting a capture"
-    (cd "$dir" && exec wine "$win_build/bin/ormel-capture.exe" --quiet --fps 30 --size 64x48 windows/cut) 2>"$dir/cut.err" &
+    (cd "$dir" && exec wine "$win_build/release/ormel-capture.exe" --quiet --fps 30 --size 64x48 windows/cut) 2>"$dir/cut.err" &
     demo_pid=$!
     cut_started() { ! kill -0 "$demo_pid" 2>/dev/null || compgen -G "$dir/windows/cut.capture-*" >/dev/null; }
     wait_for 60 cut_started || fail "the capture to interrupt did not start"
@@ -181,18 +196,48 @@ run_case() {
   fi
 
   step "waiting for the show's window"
-  wine "$exe" >"$dir/demo.out" 2>&1 &
+  if [ "$name" = explorer ]; then
+    # start gives the program a console of its own, as Explorer does, and
+    # hands back its exit status.
+    WINEDEBUG=-all,+msgbox,+debugstr wine start /wait /unix "$exe" >"$dir/demo.out" 2>&1 &
+  else
+    wine "$exe" >"$dir/demo.out" 2>&1 &
+  fi
   demo_pid=$!
+  exited() { ! kill -0 "$demo_pid" 2>/dev/null; }
 
   # window_named PATTERN: the id of the first window whose name matches.
   window_named() { wid=$(xdotool search --name "$1" 2>/dev/null | head -n1); [ -n "$wid" ]; }
   # answer PATTERN: answers the box that window_named PATTERN found.
   answer() { answer_box "$wid" window_named "$1"; }
 
-  if [ "$name" = windowed ]; then
+  if [[ "$name" == windowed || "$name" == destroyed ]]; then
     wait_for 120 window_named '^Lumo GL$' || fail "no fullscreen question"
     answer '^Lumo GL$' || fail "the fullscreen question takes no answer"
     wait_for 120 window_named '^Error!$' || fail "no box for the missing sound device"
+    answer '^Error!$' || fail "the sound device's box takes no answer"
+  fi
+  if [ "$name" = explorer ]; then
+    wait_for 120 window_named '^Error!$' || fail "no box for the missing sound device"
+    local box=$wid
+    window_named '^zarntest$' || fail "no show window under the box"
+    local owner
+    owner=$(xprop -id "$box" WM_TRANSIENT_FOR | awk '{print $NF}')
+    [[ "$owner" == 0x* ]] && [ "$((owner))" -eq "$wid" ] ||
+      fail "the box is not owned by the show's window (owner: $owner)"
+    wait_for 20 grep -q 'MSGBOX_OnInit L"Could not create dx8 object"' "$dir/demo.out" ||
+      fail "the box's text is not in the message-box trace"
+    xdotool search --class conhost >/dev/null 2>&1 || fail "wine start made no console"
+    xdotool search --onlyvisible --class conhost >/dev/null 2>&1 && fail "the console made for the show is shown"
+    # The viewer clicks the black screen: the window is activated, and a box
+    # of no owner would be put behind it (the click takes a moment to act).
+    xdotool mousemove --sync 20 20 click 1
+    sleep 1
+    local top
+    top=$(xwininfo -root -children | grep -oE '^ +0x[0-9a-f]+' | tr -d ' ' |
+      grep -m1 -xE "$(printf '0x%x|0x%x' "$box" "$wid")")
+    [ "$top" = "$(printf '0x%x' "$box")" ] || fail "a click on the show's window put it over the box"
+    wid=$box
     answer '^Error!$' || fail "the sound device's box takes no answer"
   fi
   wait_for 120 window_named '^(zarntest|Ormel OpenGL Demo)' || fail "no demo window"
@@ -202,7 +247,7 @@ run_case() {
   local size
   size=$(xwininfo -id "$show" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
   client=$(xwininfo -tree -id "$show" | awk '/child:/ {getline; print $(NF-1)}')
-  if [ "$name" = fullscreen ]; then
+  if [[ "$name" == fullscreen || "$name" == explorer ]]; then
     [ "$size" = 640x480 ] || fail "the fullscreen window is $size"
   else
     [[ "$client" == 640x480+* ]] || fail "the window's client area is $client"
@@ -217,18 +262,40 @@ run_case() {
     rec_pid=$!
     sleep 20
     kill "$rec_pid"; wait "$rec_pid" 2>/dev/null; rec_pid=
+    # Held, not tapped: a press and release between two drains would be lost.
+    xdotool windowfocus --sync "$show" keydown r 2>/dev/null
+    sleep 0.2
+    xdotool keyup r 2>/dev/null
     xdotool windowfocus --sync "$show" keydown Escape 2>/dev/null
-    exited() { ! kill -0 "$demo_pid" 2>/dev/null; }
     wait_for 30 exited || fail "still running 30 s after Escape"
     wait "$demo_pid"; status=$?; demo_pid=
     [ "$status" -eq 0 ] || fail "exit status $status after Escape"
+    grep -qE '^dens: [0-9]+\.[0-9]{6}' "$dir/demo.out" || fail "no dens: line on standard output after R"
     "$linux_build/bin/ormel-songwav" "$dir/song.wav" >/dev/null 2>&1 || fail "ormel-songwav failed"
     local match
     match=$("$linux_build/bin/pcm_span_match" "$dir/heard.raw" "$dir/song.wav" 0.5) || fail "sound: $match"
-    echo "ok   $name: granted 640x480, Escape ends it with 0; sound: $match"
+    echo "ok   $name: granted 640x480, R printed dens:, Escape ends it with 0; sound: $match"
+  elif [[ "$name" == explorer || "$name" == destroyed ]]; then
+    local lines start end
+    if [ "$name" = explorer ]; then
+      wait_for 20 grep -q 'OutputDebugStringA "synth: [0-9]*\.[0-9]*"' "$dir/demo.out" ||
+        fail "no synth: line in the debug-string trace"
+      lines=$(grep -c 'OutputDebugStringA "synth: ' "$dir/demo.out")
+    fi
+    start=$(date +%s%N)
+    "$window_request" destroy "$show" || fail "could not destroy the window"
+    wait_for 30 exited || fail "still running 30 s after its window was destroyed"
+    end=$(date +%s%N)
+    wait "$demo_pid"; status=$?; demo_pid=
+    [ "$status" -eq 0 ] || fail "exit status $status after the window was destroyed"
+    if [ "$name" = explorer ]; then
+      echo "ok   $name: console hidden; box owned by the fullscreen window, in the trace, in front after a click;" \
+        "$lines synth: lines; window destroyed: status 0 after $(( (end - start) / 1000000 )) ms"
+    else
+      echo "ok   $name: windowed, window destroyed from outside: status 0 after $(( (end - start) / 1000000 )) ms"
+    fi
   else
     step "waiting for the silent show to end (at most 200 s)"
-    exited() { ! kill -0 "$demo_pid" 2>/dev/null; }
     wait_for 200 exited || fail "the silent show did not end within 200 s"
     wait "$demo_pid"; status=$?; demo_pid=
     [ "$status" -eq 0 ] || fail "exit status $status at the end of the show"
@@ -248,11 +315,38 @@ running_cases() {
   echo "${report%; }"
 }
 
+# The executables to ship: stripped, importing the system DLLs named in the
+# README and no others (the music tools no window system); those of bin/
+# keep their symbols.
+check_package() {
+  local program imports expected failed=0 report=""
+  for program in ormel ormel-capture ormel-dump ormel-songc ormel-songwav; do
+    case $program in
+      ormel-songc | ormel-songwav) expected="KERNEL32.dll msvcrt.dll" ;;
+      *) expected="DSOUND.dll GDI32.dll GLU32.dll KERNEL32.dll OPENGL32.dll USER32.dll msvcrt.dll" ;;
+    esac
+    imports=$(x86_64-w64-mingw32-objdump -p "$win_build/release/$program.exe" | awk '/DLL Name:/ {print $3}' |
+      LC_ALL=C sort | tr '\n' ' ')
+    if [ "$imports" != "$expected " ]; then
+      echo "FAIL package: $program.exe imports $imports"; failed=1
+    fi
+    x86_64-w64-mingw32-objdump -t "$win_build/release/$program.exe" | grep -qx 'no symbols' ||
+      { echo "FAIL package: release/$program.exe is not stripped"; failed=1; }
+    x86_64-w64-mingw32-objdump -t "$win_build/bin/$program.exe" | grep -qx 'no symbols' &&
+      { echo "FAIL package: bin/$program.exe has no symbols"; failed=1; }
+    report+=" $program $(stat -c %s "$win_build/release/$program.exe")/$(stat -c %s "$win_build/bin/$program.exe");"
+  done
+  [ "$failed" -eq 0 ] || return 1
+  echo "ok   package: stripped/with symbols, bytes:$report imports as listed"
+}
+
 pids=()
 for name in $cases; do
   ( run_case "$name" ) &
   pids+=($!)
 done
+check_package &
+pids+=($!)
 heartbeat_start "Windows smoke cases" running_cases
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done

@@ -117,8 +117,8 @@ std::unique_ptr<Backend> makeNativeBackend(const BackendOptions& options);
 
 // The system's own channel for debug strings (a debugger's output window
 // on Windows, the console of a page; none on Linux), and whether something
-// reads it (always on Windows, in a page when it asks), so that writers
-// format their lines even without a sink.
+// reads it (a page that asks; on Windows the show attaches it as its sink
+// instead), so that writers format their lines even without a sink.
 void systemDebugString(const char* text);
 bool systemDebugChannelRead();
 

@@ -3,9 +3,11 @@
 // The synthesizer reports its render load here ("synth: %f"). Nothing is
 // printed by default; a test, the benchmark or a tool attaches a sink to
 // collect the lines. The sink is called on whichever thread writes. Every
-// line also goes to the system's own channel where there is one: on
-// Windows the debug strings (OutputDebugStringA), where a debugger shows
-// them, in a browser the page's console when the page asks (?debug=1).
+// line also goes to the system's own channel where something reads it: a
+// browser page's console when the page asks (?debug=1). On Windows the
+// show itself attaches the system's debug strings (OutputDebugStringA,
+// which a debugger or a debug monitor shows) as its sink, so that offline
+// renders (the tools) do not pay for lines nobody asked for.
 //
 //     platform::setDebugSink([](const char* s) { std::fputs(s, stderr); });
 //     platform::debugOutput("synth: 0.010000");

@@ -15,7 +15,7 @@ void setDebugSink(DebugSink sink) { gSink.store(sink); }
 bool debugOutputShown() { return gSink.load() != nullptr || systemDebugChannelRead(); }
 
 void debugOutput(const char* text) {
-  systemDebugString(text);
+  if (systemDebugChannelRead()) systemDebugString(text);
   if (DebugSink sink = gSink.load()) sink(text);
 }
 

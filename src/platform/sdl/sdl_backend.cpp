@@ -3,12 +3,16 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/sdl/x11_window_watch.h"
 
 namespace platform {
 
@@ -65,6 +69,25 @@ void keepLoadedLibraries() {
   for (const std::string& name : names) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+// SIGTERM or SIGINT (Ctrl-C) asks the show to end, as closing its window
+// does. SDL's own handlers would do the same by posting a quit event, but
+// only for the event loop to find: with the main thread stuck in a call
+// that never returns, no signal but SIGKILL ended the process. Here the
+// first request is a close request and resets the handler, so that a
+// second one ends the process at once, whatever it is doing.
+std::atomic<bool> gEndRequested{false};
+
+void onEndRequest(int) { gEndRequested.store(true); }
+
+void listenForEndRequests() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  struct sigaction action {};
+  action.sa_handler = onEndRequest;
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
 bool hasScreen() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver) return false;
@@ -106,7 +129,9 @@ bool SdlBackend::registerWindowClass() {
     std::fputs(kNoDisplayMessage, stderr);
     return videoReady_ = false;
   }
+  if (!hidden_) listenForEndRequests();
   if (!videoUp) videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (videoUp) x11::installErrorHandler();
   videoReady_ = videoUp && (hidden_ || hasScreen());
   // A display that refuses the connection (an X server at its client limit
   // under load) makes SDL fall back, silently, on a driver without a screen.
@@ -159,6 +184,8 @@ bool SdlBackend::createWindow(const WindowDesc& desc) {
   if (fullscreen) flags = (flags & ~SDL_WINDOW_RESIZABLE) | SDL_WINDOW_FULLSCREEN;
   window_ = SDL_CreateWindow(desc.title, 0, 0, desc.width, desc.height, flags);
   if (!window_) return false;
+  if (!hidden_) x11::watchWindow(window_);
+  windowLossHeard_ = false;
   if (fullscreen) {
     SDL_DisplayMode mode{modeFormat_, modeWidth_, modeHeight_, modeRefresh_, nullptr};
     SDL_SetWindowDisplayMode(window_, &mode);
@@ -168,6 +195,7 @@ bool SdlBackend::createWindow(const WindowDesc& desc) {
 
 bool SdlBackend::destroyWindow() {
   if (!window_) return false;
+  if (!hidden_) x11::watchWindow(nullptr);
   SDL_DestroyWindow(window_);
   window_ = nullptr;
   return true;
@@ -235,6 +263,17 @@ void* SdlBackend::nativeWindow() { return window_; }
 
 bool SdlBackend::pollEvent(Event* event) {
   if (!videoReady_) return false;
+  // The show's window destroyed from outside (heard once), or an end
+  // request: a close request.
+  if (!hidden_) {
+    const bool windowLost = window_ && !windowLossHeard_ && x11::watchedWindowLost();
+    if (windowLost) windowLossHeard_ = true;
+    if (windowLost || gEndRequested.exchange(false)) {
+      event->type = EventType::Quit;
+      event->key = 0;
+      return true;
+    }
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {

@@ -23,7 +23,10 @@
 // window class is then refused (nobody would see the show), unless the
 // SDL_VIDEODRIVER environment variable asked for that driver. A hidden
 // backend's windows are never shown and never go fullscreen, and it takes
-// SDL's offscreen driver when there is no display at all.
+// SDL's offscreen driver when there is no display at all. The backend of the
+// show ends it, as a close request does, when its X11 window is destroyed
+// by another X client (x11_window_watch.h) and on SIGTERM or SIGINT; a
+// second signal ends the process at once.
 #pragma once
 
 #include "platform/api/backend.h"
@@ -89,6 +92,7 @@ class SdlBackend : public Backend {
   std::uint32_t modeFormat_ = 0;
   int modeRefresh_ = 0;
   SDL_Window* window_ = nullptr;
+  bool windowLossHeard_ = false;  // its destruction from outside, reported
   void* context_ = nullptr;
 };
 

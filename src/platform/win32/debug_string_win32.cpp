@@ -5,7 +5,8 @@
 namespace platform {
 
 void systemDebugString(const char* text) { OutputDebugStringA(text); }
-// A debugger may be listening, or nobody.
+// A debugger or a debug monitor may be listening, or nobody: the show's
+// backend attaches the channel as the debug sink (win32_backend.cpp).
 bool systemDebugChannelRead() { return false; }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 #include <windows.h>
-#include <mmsystem.h>
+#include <mmsystem.h>  // WAVEFORMATEX
 #include <dsound.h>
 
 #include "platform/api/sound_device.h"

@@ -2,13 +2,24 @@
 
 #include "platform/win32/win32_backend.h"
 
+#include <string>
+
+#include "platform/api/debug_output.h"
 #include "platform/api/gl_api.h"
+#include "platform/core/windows_1252.h"
 
 namespace platform {
 
 namespace {
 
 constexpr const char* kWindowClass = "OpenGL";
+
+// Under wine each window is an X11 window too, whose id wine keeps in this
+// property of the Win32 window. When another X client destroys the X11
+// window, wine drops the property and tells the Win32 window nothing: it
+// stays, with a GL context whose drawable is gone. On Windows the property
+// does not exist.
+constexpr const char* kWineX11WindowProperty = "__wine_x11_whole_window";
 
 // The pixel format request, kept from choosePixelFormat for SetPixelFormat.
 PIXELFORMATDESCRIPTOR gDescriptor;
@@ -51,6 +62,21 @@ int withoutAlpha(HDC dc, int chosen) {
       return index;
   }
   return chosen;
+}
+
+// What the show's process does for its viewer when it starts its window.
+// A console made for this process alone (as when the show is started from
+// Explorer) would stand empty in front of the show and its boxes for the
+// whole run, so it is hidden; a console shared with other processes (a
+// command prompt's) is the viewer's, and the show's lines ('R') go to it
+// as ever. The synth's load lines go to the system's debug strings, where
+// a debugger or a debug monitor shows them while the show plays.
+void prepareProcessForTheViewer() {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) == 1) {
+    if (HWND console = GetConsoleWindow()) ShowWindow(console, SW_HIDE);
+  }
+  setDebugSink(systemDebugString);
 }
 
 }  // namespace
@@ -110,6 +136,7 @@ std::intptr_t __stdcall Win32Backend::windowProcedure(HWND__* window, unsigned m
 }
 
 bool Win32Backend::registerWindowClass() {
+  if (!hidden_) prepareProcessForTheViewer();
   WNDCLASSA windowClass{};
   windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
   windowClass.lpfnWndProc = &Win32Backend::windowProcedure;
@@ -172,6 +199,9 @@ bool Win32Backend::destroyWindow() {
   if (!window_) return false;
   const bool destroyed = DestroyWindow(asWindow(window_)) != 0;
   window_ = nullptr;
+  hasX11Window_ = false;
+  x11WindowLost_ = false;
+  x11WindowLossHeard_ = false;
   queue_.clear();
   return destroyed;
 }
@@ -261,6 +291,7 @@ void Win32Backend::showWindow() {
   ShowWindow(asWindow(window_), SW_SHOW);
   SetForegroundWindow(asWindow(window_));
   SetFocus(asWindow(window_));
+  hasX11Window_ = GetPropA(asWindow(window_), kWineX11WindowProperty) != nullptr;
 }
 
 void Win32Backend::setTitle(const char* title) {
@@ -278,7 +309,24 @@ void Win32Backend::getClientSize(int* width, int* height) {
 }
 
 void Win32Backend::swapBuffers() {
-  if (deviceContext_) SwapBuffers(asDeviceContext(deviceContext_));
+  if (!deviceContext_ || x11WindowLost_) return;
+  SwapBuffers(asDeviceContext(deviceContext_));
+  // Under wine, GL drawing into a window whose X11 window is gone crashes
+  // or hangs the process. So the loss is looked for after each drain of
+  // the messages (wine handles X11 events while it looks for messages,
+  // and the frame draws on after a drain) and once more right after the
+  // swap, before the next frame draws, with the X11 events that came in
+  // meanwhile handled (a wait of no time on the queue does that).
+  if (hasX11Window_) {
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    noticeLostX11Window();
+  }
+}
+
+void Win32Backend::noticeLostX11Window() {
+  if (x11WindowLost_ || GetPropA(asWindow(window_), kWineX11WindowProperty)) return;
+  x11WindowLost_ = true;
+  wglMakeCurrent(nullptr, nullptr);
 }
 
 void* Win32Backend::getProcAddress(const char* name) { return glContext_ ? procAddress(name) : nullptr; }
@@ -298,6 +346,14 @@ bool Win32Backend::pollEvent(Event* event) {
     DispatchMessageA(&message);
     if (queue_.pop(event)) return true;
   }
+  // A lost X11 window (see swapBuffers) is a close request, heard once.
+  if (hasX11Window_) noticeLostX11Window();
+  if (x11WindowLost_ && !x11WindowLossHeard_) {
+    x11WindowLossHeard_ = true;
+    event->type = EventType::Quit;
+    event->key = 0;
+    return true;
+  }
   return false;
 }
 
@@ -313,13 +369,20 @@ std::uint64_t Win32Backend::counterFrequency() {
   return static_cast<std::uint64_t>(frequency.QuadPart);
 }
 
+// A box raised while the window exists belongs to it: the window system
+// keeps an owned box in front of its owner (a fullscreen one too, and after
+// a click on the owner, which stays disabled until the box is answered),
+// where a box of no owner can end up behind the show's window, unseen,
+// with the show waiting for it. Every box asks to come to the front.
 MessageAnswer Win32Backend::showMessageBox(const char* text, const char* caption,
                                            MessageButtons buttons, MessageIcon icon) {
-  UINT type = buttons == MessageButtons::YesNo ? MB_YESNO : MB_OK;
+  UINT type = (buttons == MessageButtons::YesNo ? MB_YESNO : MB_OK) | MB_SETFOREGROUND;
   if (icon == MessageIcon::Exclamation) type |= MB_ICONEXCLAMATION;
   if (icon == MessageIcon::Stop) type |= MB_ICONSTOP;
   if (icon == MessageIcon::Information) type |= MB_ICONINFORMATION;
-  const int pressed = MessageBoxA(nullptr, text, caption, type);
+  const std::string systemText = windows1252FromUtf8(text);
+  const std::string systemCaption = windows1252FromUtf8(caption);
+  const int pressed = MessageBoxA(asWindow(window_), systemText.c_str(), systemCaption.c_str(), type);
   if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
   return pressed == IDYES ? MessageAnswer::Yes : MessageAnswer::No;
 }

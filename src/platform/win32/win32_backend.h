@@ -19,8 +19,14 @@
 // (Alt+F4 included) with the quit message and keeps the screen saver and
 // monitor power-off from starting; pollEvent drains the thread's
 // message queue (translate, dispatch) until it has an event to hand out.
-// A hidden backend (behind the virtual backend) never shows its windows and
-// never changes the display mode.
+// Under wine, the X11 window behind the window destroyed by another X
+// client is a close request too. Message boxes are owned by the window
+// while it exists and get their texts in Windows-1252 (windows_1252.h).
+// The backend of the show, when it registers its window class, hides a
+// console made for the process alone (started from Explorer) and attaches
+// the system's debug strings as the debug sink (debug_output.h). A hidden
+// backend (behind the virtual backend) never shows its windows and never
+// changes the display mode.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +80,9 @@ class Win32Backend : public Backend {
   // The WNDPROC of the class, spelled without windows.h.
   static std::intptr_t __stdcall windowProcedure(HWND__* window, unsigned message,
                                                  std::uintptr_t wParam, std::intptr_t lParam);
+  // Looks whether wine's X11 window is gone; the GL context is then
+  // released, so that nothing more is drawn into it, and no swap follows.
+  void noticeLostX11Window();
 
   const bool hidden_;
   bool classRegistered_ = false;
@@ -82,6 +91,9 @@ class Win32Backend : public Backend {
   void* deviceContext_ = nullptr; // HDC
   void* glContext_ = nullptr;     // HGLRC
   int pixelFormat_ = 0;
+  bool hasX11Window_ = false;       // shown as an X11 window of wine's
+  bool x11WindowLost_ = false;      // which another X client destroyed
+  bool x11WindowLossHeard_ = false; // as a close request
   EventQueue queue_;  // from the window procedure, for pollEvent
 };
 
