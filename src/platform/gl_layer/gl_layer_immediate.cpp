@@ -44,7 +44,8 @@ Vertex currentVertex(float x, float y, float z) {
   const Vec4 eye = transform(c.modelview.back(), {x, y, z, 1.0f});
   std::copy(eye.begin(), eye.end(), v.position);
   std::copy(s.color.begin(), s.color.end(), v.color);
-  for (int u = 0; u < kTextureUnits; ++u) {
+  const int units = unitsCarried(s.draw);
+  for (int u = 0; u < units; ++u) {
     const auto& st = s.texCoord[u];
     if (c.textureIdentity[u]) {
       v.texCoord[u][0] = st[0];
@@ -67,10 +68,19 @@ Vertex currentVertex(float x, float y, float z) {
   return v;
 }
 
+// The batch's vertices carry the units of the state they are drawn under,
+// which stays the same for the whole batch (a change draws it first).
 void startBatch(BatchKind kind) {
   Context& c = context();
   if (!c.batch.empty() && c.batchKind != kind) drawBatch();
   c.batchKind = kind;
+  if (c.batch.empty()) c.batchUnits = unitsCarried(c.state.draw);
+}
+
+void append(const Vertex& v) {
+  Context& c = context();
+  const float* floats = v.position;  // the struct is floats only, in this order
+  c.batch.insert(c.batch.end(), floats, floats + vertexFloats(c.batchUnits));
 }
 
 // Whether some vertex of the primitive lies outside the clip volume.
@@ -86,12 +96,11 @@ bool needsClipping(const std::vector<Vertex>& p) {
 void emitTriangles(const std::vector<Vertex>& p, GLenum mode) {
   startBatch(BatchKind::Triangles);
   const bool oneThree = mode == ff::kQuads && needsClipping(p);
-  std::vector<Vertex>& out = context().batch;
   const std::size_t n = p.size();
   const auto tri = [&](std::size_t a, std::size_t b, std::size_t c) {
-    out.push_back(p[a]);
-    out.push_back(p[b]);
-    out.push_back(p[c]);
+    append(p[a]);
+    append(p[b]);
+    append(p[c]);
   };
   if (mode == ff::kQuads) {
     for (std::size_t i = 0; i + 3 < n; i += 4) {
@@ -123,8 +132,7 @@ void emitTriangles(const std::vector<Vertex>& p, GLenum mode) {
 // vertical ends. The corners are worked out in clip space and taken back
 // to eye space through the inverse of the projection, so they go through
 // the same vertex program as everything else.
-void widenSegment(const Vertex& a, const Vertex& b, const Mat4& toClip, const Mat4& fromClip,
-                  std::vector<Vertex>& out) {
+void widenSegment(const Vertex& a, const Vertex& b, const Mat4& toClip, const Mat4& fromClip) {
   const AttribState& s = context().state;
   const std::array<GLint, 4>& viewport = s.draw.viewport;
   const Vec4 ca = transform(toClip, {a.position[0], a.position[1], a.position[2], a.position[3]});
@@ -148,7 +156,7 @@ void widenSegment(const Vertex& a, const Vertex& b, const Mat4& toClip, const Ma
   };
   const Vertex a0 = corner(a, ca, -1), a1 = corner(a, ca, 1);
   const Vertex b0 = corner(b, cb, -1), b1 = corner(b, cb, 1);
-  out.insert(out.end(), {a0, b0, b1, a0, b1, a1});
+  for (const Vertex* v : {&a0, &b0, &b1, &a0, &b1, &a1}) append(*v);
 }
 
 void emitLines(const std::vector<Vertex>& p, GLenum mode) {
@@ -161,10 +169,10 @@ void emitLines(const std::vector<Vertex>& p, GLenum mode) {
   if (wide) fromClip = inverse(toClip);
   const auto segment = [&](std::size_t a, std::size_t b) {
     if (wide) {
-      widenSegment(p[a], p[b], toClip, fromClip, c.batch);
+      widenSegment(p[a], p[b], toClip, fromClip);
     } else {
-      c.batch.push_back(p[a]);
-      c.batch.push_back(p[b]);
+      append(p[a]);
+      append(p[b]);
     }
   };
   if (mode == ff::kLines) {
@@ -230,7 +238,7 @@ void texCoord2fv(const float* v) { texCoord2f(v[0], v[1]); }
 
 void multiTexCoord2f(unsigned unit, float s, float t) {
   const unsigned index = unit - GL_TEXTURE0;
-  if (index >= kTextureUnits) {
+  if (index >= static_cast<unsigned>(context().offeredUnits)) {
     unsupported("glMultiTexCoord2f", {unit});
     return;
   }
@@ -238,8 +246,8 @@ void multiTexCoord2f(unsigned unit, float s, float t) {
     texCoord2f(s, t);
     return;
   }
-  if (recordCommand(ListCommand::TexCoord1, s, t, 0, 0)) return;
-  context().state.texCoord[1] = {s, t};
+  if (recordCommand(ListCommand::MultiTexCoord, s, t, static_cast<float>(index), 0)) return;
+  context().state.texCoord[index] = {s, t};
 }
 
 void normal3f(float x, float y, float z) {
