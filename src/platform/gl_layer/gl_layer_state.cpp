@@ -74,7 +74,7 @@ void resetContext() {
   c.state.draw.lights[0].specular = {1, 1, 1, 1};
   // Room for the largest batches the show sends, so frames do not allocate.
   c.batch.reserve(kBatchReserve * vertexFloats(2));
-  c.primitiveVertices.reserve(kBatchReserve / 2);
+  c.primitiveVertices.reserve(kBatchReserve / 2 * vertexFloats(2));
   glGetIntegerv(GL_VIEWPORT, c.state.draw.viewport.data());
   c.state.draw.scissor = c.state.draw.viewport;  // GL's first box is the window's
   const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));

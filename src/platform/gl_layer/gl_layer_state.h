@@ -86,10 +86,11 @@ constexpr GLenum kStackUnderflow = 0x0504;
 constexpr GLenum kLuminance = 0x1909;
 }  // namespace ff
 
-// The texture units the layer keeps: as many as GL 1.x's fixed function
-// has on Mesa, and as many samplers as WebGL 1 guarantees. It offers fewer
-// where GLES cannot sample or pass on that many (offeredUnits).
-constexpr int kTextureUnits = 8;
+// The texture units the layer keeps, as many as WebGL's samplers commonly
+// are (WebGL 1 guarantees 8). It offers fewer where GLES cannot sample or
+// pass on that many (offeredUnits): on Mesa and SwiftShader, 13, as many as
+// their 16 vertex attributes leave.
+constexpr int kTextureUnits = 16;
 constexpr int kLights = 8;  // GL's guaranteed number
 // GL's guaranteed depths, which the show stays within; a push beyond is
 // dropped as GL drops it (with a stack overflow error).
@@ -299,8 +300,9 @@ struct Context {
   // The primitive between begin and end, and the batch it joins.
   bool inBegin = false;
   GLenum primitive = 0;
-  std::vector<Vertex> primitiveVertices;
-  std::vector<float> batch;  // vertexFloats(batchUnits) a vertex
+  std::vector<float> primitiveVertices;  // vertexFloats(primitiveUnits) a vertex
+  int primitiveUnits = 0;                 // the units the state enabled at begin
+  std::vector<float> batch;               // vertexFloats(batchUnits) a vertex
   int batchUnits = 0;        // the units whose coordinates the batch carries
   BatchKind batchKind = BatchKind::Triangles;
   // Whether some vertex of the batch has q other than 1 on a unit: only
