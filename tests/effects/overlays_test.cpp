@@ -109,11 +109,11 @@ TEST_F(OverlaysTest, EchoLayersRestoreTheStateTheyChange) {
 // a buffer without alpha reads opaque), and each of the n planes that
 // reaches a pixel lays it over what is behind at the given alpha: on black,
 // the pixel ends at c (1 - (1 - alpha)^n), about 0.66 c for ten planes at
-// 0.1 (which an 8-bit colour holds as 26/255). The planes go one a texture
-// unit to a pass; near the top edge, where the farther planes no longer
-// reach (of three at 4.7, 5.2 and 5.7, or of the show's twenty from 4.05
-// to 5.0, whose tops land between rows 468 and 481 under the 80 degree
-// view), the nearer ones of each pass still show, one by one.
+// 0.1 (which an 8-bit colour holds as 26/255). A pass lays as many planes
+// as the GL has texture units; near the top edge, where the farther planes
+// no longer reach (of three at 4.7, 5.2 and 5.7, or of the show's twenty
+// from 4.05 to 5.0, whose tops land between rows 468 and 481 under the 80
+// degree view), the nearer ones of each pass still show, one by one.
 TEST_F(OverlaysTest, EchoLayersStackTheCapturedFrame) {
   GLuint target = flatTexture(0.0f, 0.0f, 0.0f, 0.0f);
   gTextureHandles.names[kRenderTarget] = target;
