@@ -7,6 +7,7 @@
 
 #include "platform/api/gl_api.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -57,26 +58,32 @@ void drawDriftingCircles(float delta) {
   endSprites(circles);
 }
 
-// Echo layers two at a time. Layer k lies at depth d_k = start + (k+1) step
-// and is drawn after the nearer ones; blended one by one at alpha a, a
-// pair (k, k+1) gives
+// Echo layers n at a time, one texture unit for each. Layer k lies at depth
+// d_k = start + (k+1) step and is drawn after the nearer ones; blended one
+// by one at alpha a, layers 0 .. n-1 of a group give
 //
-//     D' = a T_{k+1} + a (1 - a) T_k + (1 - a)^2 D
-//        = A (w T_{k+1} + (1 - w) T_k) + (1 - A) D,  A = 1 - (1 - a)^2, w = a / A,
+//     D' = sum_k a (1 - a)^(n-1-k) T_k + (1 - a)^n D = A_n C_n + (1 - A_n) D,
+//     A_n = 1 - (1 - a)^n,
 //
-// one blend of what the two units make: unit 0 lays T_k on by decal,
-// unit 1 interpolates T_{k+1} over it by w (the constant colour's alpha).
-// The farther layer k+1 is the smaller on screen, so the pair is drawn on
-// its rectangle, in its plane, with unit 0's coordinates stretched to where
-// layer k lies there (u_k - 1/2 = (u_{k+1} - 1/2) d_k / d_{k+1}); the frame
-// of layer k around it (nothing farther lands there) is drawn alone
-// afterwards, in the same plane, so the two share their edges exactly. A
-// frame lying wholly outside the view is left out.
+// one blend of what the units make: unit 0 lays C_1 = T_0 on by decal, and
+// unit k interpolates its layer over what the units before it made,
+// C_(k+1) = w_k T_k + (1 - w_k) C_k with w_k = a / A_(k+1) (its constant
+// colour's alpha), which weighs every layer as the blends did. The farthest
+// layer of the group is the smallest on screen, so the group is drawn on
+// its rectangle, in its plane, with each unit's coordinates stretched to
+// where its layer lies there (u_k - 1/2 = (u_far - 1/2) d_k / d_far). The
+// nearer layers' frames around that rectangle (nothing farther lands
+// there) are drawn alone afterwards, in the same plane, so they share its
+// edges exactly, each layer's frame after the nearer ones'; a group whose
+// rectangle covers the view has none. The groups hold as many layers as
+// the GL has units, at most mostPerPass; with one unit every layer is laid
+// alone, as a blend of its own.
 //
 // Each plane's alpha is held in 8 bits by the blend; A and w are worked out
-// from the alpha as held, so the pair weighs the layers as the two blends
-// did. GL_DECAL puts the captured colour on each plane (the capture has no
-// alpha of its own, so it reads opaque).
+// from the alpha as held, so the pass weighs the layers as the blends did
+// (the pictures differ by 8-bit rounding). GL_DECAL puts the captured
+// colour on each plane (the capture has no alpha of its own, so it reads
+// opaque).
 
 namespace {
 
@@ -99,24 +106,25 @@ bool coversView(const GLfloat projection[16], float halfWidth, float halfHeight,
   return true;
 }
 
-// The corner (x, y) in the plane: unit 1 (with both) takes the plane's own
-// layer coordinate, unit 0 that coordinate scaled about the centre by
-// nearScale.
-void echoVertex(float x, float y, const EchoPlane& plane, float nearScale, bool both) {
+// The corner (x, y) in the plane: unit k takes the plane's own layer
+// coordinate scaled about the centre by scales[k], for the first `units`.
+void echoVertex(float x, float y, const EchoPlane& plane, const float* scales, int units) {
   const float u = 0.5f + x / (2.0f * kEchoHalfWidth);
   const float v = 0.5f + y / (2.0f * kEchoHalfHeight);
-  glTexCoord2f(0.5f + (u - 0.5f) * nearScale, 0.5f + (v - 0.5f) * nearScale);
-  if (both) multiTexCoord(GL_TEXTURE1_ARB, u, v);
+  glTexCoord2f(0.5f + (u - 0.5f) * scales[0], 0.5f + (v - 0.5f) * scales[0]);
+  for (int k = 1; k < units; ++k)
+    multiTexCoord(GL_TEXTURE0_ARB + static_cast<GLenum>(k), 0.5f + (u - 0.5f) * scales[k],
+                  0.5f + (v - 0.5f) * scales[k]);
   glVertex3f(x, y, -plane.depth);
 }
 
 // The plane's whole rectangle, counter-clockwise from the lower left.
-void echoRect(const EchoPlane& plane, float nearScale, bool both) {
+void echoRect(const EchoPlane& plane, const float* scales, int units) {
   const float w = plane.halfWidth, h = plane.halfHeight;
-  echoVertex(-w, -h, plane, nearScale, both);
-  echoVertex(w, -h, plane, nearScale, both);
-  echoVertex(w, h, plane, nearScale, both);
-  echoVertex(-w, h, plane, nearScale, both);
+  echoVertex(-w, -h, plane, scales, units);
+  echoVertex(w, -h, plane, scales, units);
+  echoVertex(w, h, plane, scales, units);
+  echoVertex(-w, h, plane, scales, units);
 }
 
 // The band of the rectangle [-ow, ow] x [-oh, oh] outside [-iw, iw] x
@@ -126,18 +134,100 @@ void echoFrame(const EchoPlane& plane, float outerWidth, float outerHeight, floa
   const float ow = outerWidth, oh = outerHeight;
   const float quads[4][4] = {{-ow, -oh, ow, -ih}, {-ow, ih, ow, oh}, {-ow, -ih, -iw, ih}, {iw, -ih, ow, ih}};
   for (const auto& q : quads) {
-    echoVertex(q[0], q[1], plane, nearScale, false);
-    echoVertex(q[2], q[1], plane, nearScale, false);
-    echoVertex(q[2], q[3], plane, nearScale, false);
-    echoVertex(q[0], q[3], plane, nearScale, false);
+    echoVertex(q[0], q[1], plane, &nearScale, 1);
+    echoVertex(q[2], q[1], plane, &nearScale, 1);
+    echoVertex(q[2], q[3], plane, &nearScale, 1);
+    echoVertex(q[0], q[3], plane, &nearScale, 1);
   }
 }
 
 constexpr float kByteLevels = 255.0f;
 
+// The layers of one drawEchoLayers call and how they are grouped: into as
+// few groups as the units allow, as even as can be, the nearer groups one
+// layer larger where they cannot all be the same (twenty on eight units:
+// 7, 7, 6), so that a call draws its passes in at most two batches.
+struct EchoStack {
+  float start, step;
+  int count;
+  int groups;
+  EchoStack(float start_, float step_, int count_, int units)
+      : start(start_), step(step_), count(count_), groups((count_ + units - 1) / units) {}
+  int smaller() const { return count / groups; }
+  int larger() const { return smaller() + (count % groups != 0 ? 1 : 0); }
+  int largerGroups() const { return count % groups; }
+  int size(int group) const { return group < largerGroups() ? smaller() + 1 : smaller(); }
+  int first(int group) const { return group * smaller() + std::min(group, largerGroups()); }
+  float depthOf(int layer) const { return start + step * static_cast<float>(layer + 1); }
+  EchoPlane farthest(int group) const {
+    return {depthOf(first(group) + size(group) - 1), kEchoHalfWidth, kEchoHalfHeight};
+  }
+};
+
+// A_n = 1 - (1 - held)^n, multiplied out so that every platform gets the
+// same bits.
+float coverOf(int layers, float held) {
+  float kept = 1.0f;
+  for (int k = 0; k < layers; ++k) kept *= 1.0f - held;
+  return 1.0f - kept;
+}
+
+// The layers one pass can lay: one a texture unit, and no more than most.
+int layersPerPass(int most) {
+  GLint units = 1;
+  glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
+  return std::clamp(static_cast<int>(units), 1, std::clamp(most, 1, kEchoMostLayersPerPass));
+}
+
+// Units 1 .. units-1 interpolate the target over what the units before
+// them made, unit k by w_k = held / A_(k+1).
+void setUpLayerUnits(int units, GLuint target, float held) {
+  for (int k = 1; k < units; ++k) {
+    selectTextureUnit(GL_TEXTURE0_ARB + static_cast<GLenum>(k));
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, target);
+    const GLfloat weight[4] = {0.0f, 0.0f, 0.0f, held / coverOf(k + 1, held)};
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, weight);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);  // texel, previous, constant alpha
+  }
+  selectTextureUnit(GL_TEXTURE0_ARB);
+}
+
+// Units from .. to-1 off and as GL starts them, their coordinates too.
+void resetLayerUnits(int from, int to) {
+  const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (int k = from; k < to; ++k) {
+    const GLenum unit = GL_TEXTURE0_ARB + static_cast<GLenum>(k);
+    multiTexCoord(unit, 0.0f, 0.0f);
+    selectTextureUnit(unit);
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, none);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+  }
+  selectTextureUnit(GL_TEXTURE0_ARB);
+}
+
+// The groups of `size` layers, each in one pass on its farthest layer's
+// rectangle, in one glBegin/glEnd.
+void drawGroupPasses(const EchoStack& stack, int size, float held) {
+  glColor4f(1.0f, 1.0f, 1.0f, coverOf(size, held));
+  glBegin(GL_QUADS);
+  for (int g = 0; g < stack.groups; ++g) {
+    if (stack.size(g) != size) continue;
+    const EchoPlane far = stack.farthest(g);
+    float scales[kEchoMostLayersPerPass] = {};
+    for (int k = 0; k < size; ++k) scales[k] = stack.depthOf(stack.first(g) + k) / far.depth;
+    echoRect(far, scales, size);
+  }
+  glEnd();
+}
+
 }  // namespace
 
-void drawEchoLayers(float start, float step, int count, float alpha) {
+void drawEchoLayers(float start, float step, int count, float alpha, int mostPerPass) {
+  if (count <= 0) return;
   GLboolean depthWrites = GL_TRUE;
   glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
   glDepthMask(GL_FALSE);
@@ -155,54 +245,42 @@ void drawEchoLayers(float start, float step, int count, float alpha) {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
 
   const float held = std::round(alpha * kByteLevels) / kByteLevels;
-  const float pairAlpha = 1.0f - (1.0f - held) * (1.0f - held);
-  const auto depthOf = [&](int layer) { return start + step * static_cast<float>(layer + 1); };
-  const int pairs = count / 2;
+  const EchoStack stack(start, step, count, layersPerPass(mostPerPass));
 
-  if (pairs > 0) {
-    selectTextureUnit(GL_TEXTURE1_ARB);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, target);
-    const GLfloat weight[4] = {0.0f, 0.0f, 0.0f, held / pairAlpha};
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, weight);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);  // texel, previous, constant alpha
-    selectTextureUnit(GL_TEXTURE0_ARB);
-    glColor4f(1.0f, 1.0f, 1.0f, pairAlpha);
-    glBegin(GL_QUADS);
-    for (int p = 0; p < pairs; ++p) {
-      const EchoPlane far{depthOf(2 * p + 1), kEchoHalfWidth, kEchoHalfHeight};
-      echoRect(far, depthOf(2 * p) / far.depth, true);
+  // The larger groups, then the smaller ones on one unit fewer.
+  int unitsOn = stack.larger();
+  if (unitsOn > 1) {
+    setUpLayerUnits(unitsOn, target, held);
+    drawGroupPasses(stack, unitsOn, held);
+    if (stack.smaller() != unitsOn && stack.smaller() > 1) {
+      resetLayerUnits(stack.smaller(), unitsOn);
+      unitsOn = stack.smaller();
+      drawGroupPasses(stack, unitsOn, held);
     }
-    glEnd();
-    multiTexCoord(GL_TEXTURE1_ARB, 0.0f, 0.0f);  // GL's initial coordinate again
-    selectTextureUnit(GL_TEXTURE1_ARB);
-    const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, none);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glDisable(GL_TEXTURE_2D);
-    selectTextureUnit(GL_TEXTURE0_ARB);
+    resetLayerUnits(1, unitsOn);
   }
 
-  // The near layers' frames, then an odd last layer, each alone.
+  // The near layers' frames, and the layers of groups of one, alone.
   glColor4f(1.0f, 1.0f, 1.0f, held);
   bool begun = false;
   const auto begin = [&begun] {
     if (!begun) glBegin(GL_QUADS);
     begun = true;
   };
-  for (int p = 0; p < pairs; ++p) {
-    const EchoPlane far{depthOf(2 * p + 1), kEchoHalfWidth, kEchoHalfHeight};
+  for (int g = 0; g < stack.groups; ++g) {
+    const EchoPlane far = stack.farthest(g);
+    if (stack.size(g) == 1) {
+      const float scale = 1.0f;
+      begin();
+      echoRect(far, &scale, 1);
+      continue;
+    }
     if (coversView(projection, far.halfWidth, far.halfHeight, far.depth)) continue;
-    const float nearScale = depthOf(2 * p) / far.depth;
-    begin();
-    echoFrame(far, far.halfWidth / nearScale, far.halfHeight / nearScale, nearScale);
-  }
-  if (count % 2 != 0) {
-    const EchoPlane last{depthOf(count - 1), kEchoHalfWidth, kEchoHalfHeight};
-    begin();
-    echoRect(last, 1.0f, false);
+    for (int k = 0; k + 1 < stack.size(g); ++k) {
+      const float nearScale = stack.depthOf(stack.first(g) + k) / far.depth;
+      begin();
+      echoFrame(far, far.halfWidth / nearScale, far.halfHeight / nearScale, nearScale);
+    }
   }
   if (begun) glEnd();
 

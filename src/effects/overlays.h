@@ -6,4 +6,7 @@
 void drawDriftingCircles(float delta);
 // The captured frame (the render target) re-drawn as count translucent
 // planes from depth -start, step apart: a radial trail of the last frame.
-void drawEchoLayers(float start, float step, int count, float alpha);
+// A pass lays as many planes as the GL has texture units, at most
+// mostPerPass; fewer give the same picture up to 8-bit rounding.
+constexpr int kEchoMostLayersPerPass = 16;
+void drawEchoLayers(float start, float step, int count, float alpha, int mostPerPass = kEchoMostLayersPerPass);

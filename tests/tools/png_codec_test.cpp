@@ -105,7 +105,7 @@ TEST(PngCodec, ReadsTheReviewedPictures) {
   EXPECT_EQ(image.width, 256);
   EXPECT_EQ(image.height, 256);
   EXPECT_EQ(image.channels, 3);
-  EXPECT_EQ(fnv1a(image.pixels), 0xa97559a5da8274b1ull);
+  EXPECT_EQ(fnv1a(image.pixels), 0x194bc7081dbbbabdull);
 
   int width = 0, height = 0;
   EXPECT_TRUE(ormel_test::readPngRgb(path, &width, &height) == image.pixels);

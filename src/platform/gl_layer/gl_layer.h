@@ -10,8 +10,9 @@
 // It covers what the show calls: immediate mode batched into vertex
 // buffers (transformed to eye space on the CPU, so a batch runs on across
 // matrix changes), the three matrix stacks and the GLU helpers used,
-// per-vertex lighting, linear and exponential fog, two texture units, each
-// with its own coordinates and texture matrix, with modulate, decal,
+// per-vertex lighting, linear and exponential fog, up to sixteen texture
+// units (as many as GLES can sample and pass on), each with its own
+// coordinates and texture matrix, with modulate, decal,
 // replace, add and the combine environment (replace, modulate, add,
 // interpolate, dot3), blending, the alpha test, culling, depth, display
 // lists of geometry, the attribute stack by group, copy-to-texture and RGB

@@ -36,7 +36,8 @@ const Mat4& normalMatrix() {
 }
 
 // The vertex as the batch keeps it: in eye coordinates, with the current
-// attributes, the texture coordinates through their matrices.
+// attributes, the texture coordinates through their matrices; the units
+// past those the primitive carries stay unset.
 Vertex currentVertex(float x, float y, float z) {
   Context& c = context();
   const AttribState& s = c.state;
@@ -44,7 +45,7 @@ Vertex currentVertex(float x, float y, float z) {
   const Vec4 eye = transform(c.modelview.back(), {x, y, z, 1.0f});
   std::copy(eye.begin(), eye.end(), v.position);
   std::copy(s.color.begin(), s.color.end(), v.color);
-  for (int u = 0; u < kTextureUnits; ++u) {
+  for (int u = 0; u < c.primitiveUnits; ++u) {
     const auto& st = s.texCoord[u];
     if (c.textureIdentity[u]) {
       v.texCoord[u][0] = st[0];
@@ -67,31 +68,55 @@ Vertex currentVertex(float x, float y, float z) {
   return v;
 }
 
+// The vertices between begin and end, vertexFloats(primitiveUnits) each.
+struct Primitive {
+  const float* data;
+  std::size_t count;
+  std::size_t floats;
+  const float* operator[](std::size_t i) const { return data + i * floats; }
+};
+
+Primitive primitive() {
+  const Context& c = context();
+  const auto floats = static_cast<std::size_t>(vertexFloats(c.primitiveUnits));
+  return {c.primitiveVertices.data(), c.primitiveVertices.size() / floats, floats};
+}
+
+// The batch's vertices carry the units of the state they are drawn under,
+// which stays the same for the whole batch (a change draws it first), as
+// for the primitive.
 void startBatch(BatchKind kind) {
   Context& c = context();
   if (!c.batch.empty() && c.batchKind != kind) drawBatch();
   c.batchKind = kind;
+  if (c.batch.empty()) c.batchUnits = c.primitiveUnits;
 }
 
+void append(const float* vertex) {
+  Context& c = context();
+  c.batch.insert(c.batch.end(), vertex, vertex + vertexFloats(c.batchUnits));
+}
+
+Vec4 positionOf(const float* vertex) { return {vertex[0], vertex[1], vertex[2], vertex[3]}; }
+
 // Whether some vertex of the primitive lies outside the clip volume.
-bool needsClipping(const std::vector<Vertex>& p) {
+bool needsClipping(const Primitive& p) {
   const Mat4& toClip = context().projection.back();
-  for (const Vertex& v : p) {
-    const Vec4 q = transform(toClip, {v.position[0], v.position[1], v.position[2], v.position[3]});
+  for (std::size_t i = 0; i < p.count; ++i) {
+    const Vec4 q = transform(toClip, positionOf(p[i]));
     if (std::fabs(q[0]) > q[3] || std::fabs(q[1]) > q[3] || std::fabs(q[2]) > q[3]) return true;
   }
   return false;
 }
 
-void emitTriangles(const std::vector<Vertex>& p, GLenum mode) {
+void emitTriangles(const Primitive& p, GLenum mode) {
   startBatch(BatchKind::Triangles);
   const bool oneThree = mode == ff::kQuads && needsClipping(p);
-  std::vector<Vertex>& out = context().batch;
-  const std::size_t n = p.size();
+  const std::size_t n = p.count;
   const auto tri = [&](std::size_t a, std::size_t b, std::size_t c) {
-    out.push_back(p[a]);
-    out.push_back(p[b]);
-    out.push_back(p[c]);
+    append(p[a]);
+    append(p[b]);
+    append(p[c]);
   };
   if (mode == ff::kQuads) {
     for (std::size_t i = 0; i + 3 < n; i += 4) {
@@ -123,12 +148,11 @@ void emitTriangles(const std::vector<Vertex>& p, GLenum mode) {
 // vertical ends. The corners are worked out in clip space and taken back
 // to eye space through the inverse of the projection, so they go through
 // the same vertex program as everything else.
-void widenSegment(const Vertex& a, const Vertex& b, const Mat4& toClip, const Mat4& fromClip,
-                  std::vector<Vertex>& out) {
+void widenSegment(const float* a, const float* b, std::size_t floats, const Mat4& toClip, const Mat4& fromClip) {
   const AttribState& s = context().state;
   const std::array<GLint, 4>& viewport = s.draw.viewport;
-  const Vec4 ca = transform(toClip, {a.position[0], a.position[1], a.position[2], a.position[3]});
-  const Vec4 cb = transform(toClip, {b.position[0], b.position[1], b.position[2], b.position[3]});
+  const Vec4 ca = transform(toClip, positionOf(a));
+  const Vec4 cb = transform(toClip, positionOf(b));
   if (ca[3] == 0.0f || cb[3] == 0.0f) return;
   const float width = static_cast<float>(viewport[2]), height = static_cast<float>(viewport[3]);
   if (width <= 0.0f || height <= 0.0f) return;
@@ -138,22 +162,24 @@ void widenSegment(const Vertex& a, const Vertex& b, const Mat4& toClip, const Ma
   // Half the width in pixels is width / viewport-size in normalised units.
   const float offset = s.lineWidth / (xMajor ? height : width);
   const int axis = xMajor ? 1 : 0;
-  const auto corner = [&](const Vertex& v, const Vec4& clip, float sign) {
+  using Corner = std::array<float, vertexFloats(kTextureUnits)>;
+  const auto corner = [&](const float* v, const Vec4& clip, float sign) {
     Vec4 moved = clip;
     moved[axis] += sign * offset * clip[3];
     const Vec4 eye = transform(fromClip, moved);
-    Vertex r = v;
-    std::copy(eye.begin(), eye.end(), r.position);
+    Corner r{};
+    std::copy(v, v + floats, r.begin());
+    std::copy(eye.begin(), eye.end(), r.begin());
     return r;
   };
-  const Vertex a0 = corner(a, ca, -1), a1 = corner(a, ca, 1);
-  const Vertex b0 = corner(b, cb, -1), b1 = corner(b, cb, 1);
-  out.insert(out.end(), {a0, b0, b1, a0, b1, a1});
+  const Corner a0 = corner(a, ca, -1), a1 = corner(a, ca, 1);
+  const Corner b0 = corner(b, cb, -1), b1 = corner(b, cb, 1);
+  for (const Corner* v : {&a0, &b0, &b1, &a0, &b1, &a1}) append(v->data());
 }
 
-void emitLines(const std::vector<Vertex>& p, GLenum mode) {
+void emitLines(const Primitive& p, GLenum mode) {
   Context& c = context();
-  const std::size_t n = p.size();
+  const std::size_t n = p.count;
   const bool wide = c.state.lineWidth > 1.0f;
   startBatch(wide ? BatchKind::WideLines : BatchKind::Lines);
   const Mat4& toClip = c.projection.back();
@@ -161,10 +187,10 @@ void emitLines(const std::vector<Vertex>& p, GLenum mode) {
   if (wide) fromClip = inverse(toClip);
   const auto segment = [&](std::size_t a, std::size_t b) {
     if (wide) {
-      widenSegment(p[a], p[b], toClip, fromClip, c.batch);
+      widenSegment(p[a], p[b], p.floats, toClip, fromClip);
     } else {
-      c.batch.push_back(p[a]);
-      c.batch.push_back(p[b]);
+      append(p[a]);
+      append(p[b]);
     }
   };
   if (mode == ff::kLines) {
@@ -187,6 +213,7 @@ void begin(unsigned mode) {
   Context& c = context();
   c.inBegin = true;
   c.primitive = mode;
+  c.primitiveUnits = unitsCarried(c.state.draw);
   c.primitiveVertices.clear();
 }
 
@@ -197,15 +224,18 @@ void end() {
   c.inBegin = false;
   const GLenum mode = c.primitive;
   if (mode == ff::kLines || mode == ff::kLineStrip || mode == ff::kLineLoop)
-    emitLines(c.primitiveVertices, mode);
+    emitLines(primitive(), mode);
   else if (mode != ff::kPoints)
-    emitTriangles(c.primitiveVertices, mode);
+    emitTriangles(primitive(), mode);
 }
 
 void vertex3f(float x, float y, float z) {
   if (recordCommand(ListCommand::Vertex, x, y, z, 0)) return;
   Context& c = context();
-  if (c.inBegin) c.primitiveVertices.push_back(currentVertex(x, y, z));
+  if (!c.inBegin) return;
+  const Vertex v = currentVertex(x, y, z);
+  const float* floats = v.position;  // the struct is floats only, in this order
+  c.primitiveVertices.insert(c.primitiveVertices.end(), floats, floats + vertexFloats(c.primitiveUnits));
 }
 
 void vertex2f(float x, float y) { vertex3f(x, y, 0.0f); }
@@ -230,7 +260,7 @@ void texCoord2fv(const float* v) { texCoord2f(v[0], v[1]); }
 
 void multiTexCoord2f(unsigned unit, float s, float t) {
   const unsigned index = unit - GL_TEXTURE0;
-  if (index >= kTextureUnits) {
+  if (index >= static_cast<unsigned>(context().offeredUnits)) {
     unsupported("glMultiTexCoord2f", {unit});
     return;
   }
@@ -238,8 +268,8 @@ void multiTexCoord2f(unsigned unit, float s, float t) {
     texCoord2f(s, t);
     return;
   }
-  if (recordCommand(ListCommand::TexCoord1, s, t, 0, 0)) return;
-  context().state.texCoord[1] = {s, t};
+  if (recordCommand(ListCommand::MultiTexCoord, s, t, static_cast<float>(index), 0)) return;
+  context().state.texCoord[index] = {s, t};
 }
 
 void normal3f(float x, float y, float z) {

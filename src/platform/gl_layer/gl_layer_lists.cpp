@@ -61,7 +61,9 @@ void callList(unsigned list) {
       case ListCommand::Normal: normal3f(v[0], v[1], v[2]); break;
       case ListCommand::Color: color4f(v[0], v[1], v[2], v[3]); break;
       case ListCommand::TexCoord: texCoord2f(v[0], v[1]); break;
-      case ListCommand::TexCoord1: multiTexCoord2f(GL_TEXTURE1, v[0], v[1]); break;
+      case ListCommand::MultiTexCoord:
+        multiTexCoord2f(GL_TEXTURE0 + static_cast<unsigned>(v[2]), v[0], v[1]);
+        break;
     }
   }
 }

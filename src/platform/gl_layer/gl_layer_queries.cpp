@@ -22,6 +22,7 @@ constexpr GLenum kDepthClearValue = 0x0B73;
 constexpr GLenum kLineWidth = 0x0B21;
 constexpr GLenum kColorClearValue = 0x0C22;
 constexpr GLenum kTextureWidth = 0x1000, kTextureHeight = 0x1001;
+constexpr GLenum kMaxTextureUnits = 0x84E2;  // the fixed-function units
 
 // What GLES knows as well as GL: the surface's bits and the limits.
 bool glesAnswers(GLenum pname) {
@@ -63,6 +64,7 @@ void getIntegerv(unsigned pname, int* params) {
     case kAttribStackDepth: *params = depth(c.attribStack.size()); break;
     case GL_TEXTURE_BINDING_2D: *params = static_cast<int>(s.draw.units[s.activeUnit].bound); break;
     case GL_ACTIVE_TEXTURE: *params = GL_TEXTURE0 + s.activeUnit; break;
+    case kMaxTextureUnits: *params = c.offeredUnits; break;
     case GL_CULL_FACE_MODE: *params = static_cast<int>(s.draw.cullMode); break;
     case kBlendSrc: *params = static_cast<int>(s.draw.blendSrc); break;
     case kBlendDst: *params = static_cast<int>(s.draw.blendDst); break;

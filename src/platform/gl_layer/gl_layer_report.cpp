@@ -75,8 +75,8 @@ constexpr std::pair<unsigned, const char*> kNames[] = {
     {0x806F, "GL_TEXTURE_3D"}, {0x809D, "GL_MULTISAMPLE"}, {0x809E, "GL_SAMPLE_ALPHA_TO_COVERAGE"},
     {0x80E0, "GL_BGR"}, {0x80E1, "GL_BGRA"}, {0x812D, "GL_CLAMP_TO_BORDER"},
     {0x812F, "GL_CLAMP_TO_EDGE"}, {0x8191, "GL_GENERATE_MIPMAP"},
-    {0x8192, "GL_GENERATE_MIPMAP_HINT"}, {0x8370, "GL_MIRRORED_REPEAT"}, {0x84C0, "GL_TEXTURE0"},
-    {0x84C1, "GL_TEXTURE1"}, {0x84E7, "GL_SUBTRACT"}, {0x8500, "GL_TEXTURE_FILTER_CONTROL"},
+    {0x8192, "GL_GENERATE_MIPMAP_HINT"}, {0x8370, "GL_MIRRORED_REPEAT"},
+    {0x84E2, "GL_MAX_TEXTURE_UNITS"}, {0x84E7, "GL_SUBTRACT"}, {0x8500, "GL_TEXTURE_FILTER_CONTROL"},
     {0x8501, "GL_TEXTURE_LOD_BIAS"}, {0x8570, "GL_COMBINE"}, {0x8571, "GL_COMBINE_RGB"},
     {0x8572, "GL_COMBINE_ALPHA"}, {0x8573, "GL_RGB_SCALE"}, {0x8574, "GL_ADD_SIGNED"},
     {0x8575, "GL_INTERPOLATE"}, {0x8576, "GL_CONSTANT"}, {0x8577, "GL_PRIMARY_COLOR"},
@@ -91,7 +91,11 @@ constexpr std::pair<unsigned, const char*> kNames[] = {
 // values with too many names: those are printed as numbers.
 constexpr unsigned kFirstNamed = 0x100;
 
+// GL's texture units, GL_TEXTURE0 to GL_TEXTURE31, in a row.
+constexpr unsigned kTexture0 = 0x84C0, kUnitNames = 32;
+
 std::string spell(unsigned value) {
+  if (value >= kTexture0 && value < kTexture0 + kUnitNames) return "GL_TEXTURE" + std::to_string(value - kTexture0);
   const auto* end = std::end(kNames);
   const auto* at = std::lower_bound(std::begin(kNames), end, value,
                                     [](const auto& entry, unsigned v) { return entry.first < v; });

@@ -13,7 +13,7 @@ namespace gl_layer {
 namespace {
 
 constexpr GLenum kMultisample = 0x809D;
-constexpr std::size_t kBatchReserve = 1 << 16;  // vertices
+constexpr std::size_t kBatchReserve = 1 << 16;  // vertices of two units
 
 // glPushAttrib's groups that hold state the layer keeps.
 constexpr unsigned kCurrentBit = 0x00001;
@@ -41,6 +41,18 @@ void change(T& field, const U& value) {
 
 Vec4 vec4(const float* p) { return {p[0], p[1], p[2], p[3]}; }
 
+// A unit needs a sampler, a varying for its coordinates (beside the colour
+// and the fog distance) and a vertex attribute (beside the position, the
+// colour and the normal); GLES 2 guarantees 8 of each, WebGL 1 too.
+int offeredUnits() {
+  constexpr int kOtherVaryings = 2, kOtherAttributes = 3;
+  GLint samplers = 0, varyings = 0, attributes = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &samplers);
+  glGetIntegerv(GL_MAX_VARYING_VECTORS, &varyings);
+  glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+  return std::max(1, std::min({kTextureUnits, samplers, varyings - kOtherVaryings, attributes - kOtherAttributes}));
+}
+
 }  // namespace
 
 Context& context() {
@@ -61,12 +73,13 @@ void resetContext() {
   c.state.draw.lights[0].diffuse = {1, 1, 1, 1};
   c.state.draw.lights[0].specular = {1, 1, 1, 1};
   // Room for the largest batches the show sends, so frames do not allocate.
-  c.batch.reserve(kBatchReserve);
-  c.primitiveVertices.reserve(kBatchReserve / 2);
+  c.batch.reserve(kBatchReserve * vertexFloats(2));
+  c.primitiveVertices.reserve(kBatchReserve / 2 * vertexFloats(2));
   glGetIntegerv(GL_VIEWPORT, c.state.draw.viewport.data());
   c.state.draw.scissor = c.state.draw.viewport;  // GL's first box is the window's
   const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   c.readsDepth = extensions != nullptr && std::strstr(extensions, "GL_NV_read_depth") != nullptr;
+  c.offeredUnits = offeredUnits();
 }
 
 void flush() {
@@ -321,9 +334,16 @@ void texEnvfv(unsigned target, unsigned pname, const float* params) {
     texEnvi(target, pname, static_cast<int>(params[0]));
 }
 
+int unitsCarried(const DrawState& state) {
+  int units = 0;
+  for (int u = 0; u < kTextureUnits; ++u)
+    if (state.units[u].enabled) units = u + 1;
+  return units;
+}
+
 void activeTexture(unsigned unit) {
   const unsigned index = unit - GL_TEXTURE0;
-  if (index < kTextureUnits)
+  if (index < static_cast<unsigned>(context().offeredUnits))
     context().state.activeUnit = static_cast<int>(index);
   else
     unsupported("glActiveTexture", {unit});

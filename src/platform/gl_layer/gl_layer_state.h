@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace gl_layer {
@@ -85,7 +86,11 @@ constexpr GLenum kStackUnderflow = 0x0504;
 constexpr GLenum kLuminance = 0x1909;
 }  // namespace ff
 
-constexpr int kTextureUnits = 2;
+// The texture units the layer keeps, as many as WebGL's samplers commonly
+// are (WebGL 1 guarantees 8). It offers fewer where GLES cannot sample or
+// pass on that many (offeredUnits): on Mesa and SwiftShader, 13, as many as
+// their 16 vertex attributes leave.
+constexpr int kTextureUnits = 16;
 constexpr int kLights = 8;  // GL's guaranteed number
 // GL's guaranteed depths, which the show stays within; a push beyond is
 // dropped as GL drops it (with a stack overflow error).
@@ -186,13 +191,26 @@ struct AttribState {
 // A vertex as the batch holds it: position and normal in eye coordinates
 // (the normal through the inverse transpose of the modelview, not
 // renormalised), each unit's coordinates through its texture matrix as
-// (s, t, q), divided per fragment as GL divides them.
+// (s, t, q), divided per fragment as GL divides them. The batch keeps only
+// the leading floats of each vertex, up to the last unit its state
+// enables (vertexFloats), so a batch that samples one unit uploads one.
 struct Vertex {
   float position[4];
   float color[4];
-  float texCoord[kTextureUnits][3];
   float normal[3];
+  float texCoord[kTextureUnits][3];
 };
+constexpr int kVertexBaseFloats = 11;  // position, colour, normal
+static_assert(sizeof(Vertex) == sizeof(float) * (kVertexBaseFloats + 3 * kTextureUnits));
+constexpr int vertexFloats(int units) { return kVertexBaseFloats + 3 * units; }
+
+// Per unit, each element value.
+template <typename T>
+constexpr std::array<T, kTextureUnits> perUnit(const T& value) {
+  std::array<T, kTextureUnits> a{};
+  a.fill(value);
+  return a;
+}
 
 // How a batch goes out: triangles, one-pixel lines, or wide lines already
 // widened into triangles (never culled, as lines are not).
@@ -201,8 +219,8 @@ enum class BatchKind { Triangles, Lines, WideLines };
 // One recorded display-list command, and a list: a name genLists gave
 // out holds one until deleteLists takes it back.
 struct ListCommand {
-  enum Op : std::uint8_t { Begin, End, Vertex, Normal, Color, TexCoord, TexCoord1 } op;
-  float v[4];
+  enum Op : std::uint8_t { Begin, End, Vertex, Normal, Color, TexCoord, MultiTexCoord } op;
+  float v[4];  // MultiTexCoord: s, t, the unit's index
 };
 struct DisplayList {
   bool named = false;
@@ -219,18 +237,41 @@ struct UniformValues {
   float shininess = 0;
   float alpha = 0;
   std::array<float, kTextureUnits * 4> envColor{};
-  std::array<GLint, kTextureUnits> combine{};
-  std::array<std::array<GLint, kTextureUnits>, 3> source{}, operand{};
   std::array<float, 3> fogColor{};
   std::array<float, 2> fog{};
   float alphaRef = 0;
 };
 
+// What a variant of the fixed-function program is compiled for: one unit's
+// part (its mode and, for combine, the function and its arguments), and
+// the whole (gl_layer_shader.cpp writes its source).
+enum class UnitMode : std::uint8_t { Off, Modulate, Decal, Replace, Add, Combine, ReplaceKeepingAlpha };
+enum class CombineFunction : std::uint8_t { Replace, Modulate, Add, Dot3, Interpolate };
+enum class CombineSource : std::uint8_t { Texture, Constant, PrimaryColor, Previous };
+// GL's order: colour, one minus colour, alpha, one minus alpha.
+enum class CombineOperand : std::uint8_t { Color, OneMinusColor, Alpha, OneMinusAlpha };
+struct UnitProgram {
+  UnitMode mode = UnitMode::Off;
+  CombineFunction function = CombineFunction::Replace;  // the rest only for Combine
+  std::array<CombineSource, 3> source{};
+  std::array<CombineOperand, 3> operand{};
+  bool projective = false;  // q divides per fragment
+  bool operator==(const UnitProgram&) const = default;
+};
+struct VariantOptions {
+  bool lighting = false;
+  int lights = 1;     // 1 + the last light enabled, at least 1
+  int fog = 0;        // 0 off, 1 linear, 2 exp, 3 exp2
+  int alphaTest = 0;  // 0 off (or GL_ALWAYS), else 1 + the function's offset from GL_NEVER
+  std::array<UnitProgram, kTextureUnits> units{};
+  bool operator==(const VariantOptions&) const = default;
+};
+
 // One compiled variant of the fixed-function program, where its uniforms
 // are and what they hold.
-constexpr int kMaxUniforms = 24;
+constexpr int kMaxUniforms = 16;
 struct ProgramVariant {
-  unsigned key = 0;
+  VariantOptions options;
   int lights = 0;  // the lights its arrays hold: up to the last one enabled
   GLuint program = 0;
   std::array<GLint, kMaxUniforms> uniforms{};
@@ -250,22 +291,23 @@ struct Context {
   std::vector<std::pair<unsigned, AttribState>> attribStack;  // mask, saved state
   std::vector<Mat4> modelview{Mat4{}};
   std::vector<Mat4> projection{Mat4{}};
-  std::array<std::vector<Mat4>, kTextureUnits> texture{std::vector<Mat4>{Mat4{}},
-                                                       std::vector<Mat4>{Mat4{}}};
+  std::array<std::vector<Mat4>, kTextureUnits> texture = perUnit(std::vector<Mat4>{Mat4{}});
   // What vertices are transformed with, derived from the stacks' tops.
   Mat4 normalMatrix;  // the inverse transpose of the modelview (upper 3 x 3)
   bool normalMatrixValid = true;
-  std::array<bool, kTextureUnits> textureIdentity{true, true};
+  std::array<bool, kTextureUnits> textureIdentity = perUnit(true);
 
   // The primitive between begin and end, and the batch it joins.
   bool inBegin = false;
   GLenum primitive = 0;
-  std::vector<Vertex> primitiveVertices;
-  std::vector<Vertex> batch;
+  std::vector<float> primitiveVertices;  // vertexFloats(primitiveUnits) a vertex
+  int primitiveUnits = 0;                 // the units the state enabled at begin
+  std::vector<float> batch;               // vertexFloats(batchUnits) a vertex
+  int batchUnits = 0;        // the units whose coordinates the batch carries
   BatchKind batchKind = BatchKind::Triangles;
   // Whether some vertex of the batch has q other than 1 on a unit: only
   // then does its variant divide per fragment.
-  std::array<bool, kTextureUnits> batchProjective{false, false};
+  std::array<bool, kTextureUnits> batchProjective{};
 
   // Display lists (by name - 1) and the one being compiled.
   std::vector<DisplayList> lists;  // index = name - 1
@@ -278,11 +320,13 @@ struct Context {
   std::vector<unsigned char> uploadScratch;  // float texels as bytes
   GLuint readFramebuffer = 0;  // to read a texture's image back
   bool readsDepth = false;     // GLES reads the depth buffer (NV_read_depth)
+  int offeredUnits = 1;        // the texture units GL_MAX_TEXTURE_UNITS answers
 
   // GLES objects and what was last handed to GLES.
   std::vector<ProgramVariant> programs;
   std::size_t currentVariant = 0;
   GLuint buffer = 0;
+  int bufferLayoutUnits = -1;  // the units the attribute pointers were last set for
   // The first clear after the frame was handed over waits for the next
   // drawing (see flush in gl_layer.h), under the state it was given.
   bool deferNextClear = false;
@@ -319,6 +363,12 @@ std::vector<Mat4>& currentStack();
 void matricesChanged();
 // Draws the batch through the program (gl_layer_program.cpp).
 void drawBatch();
+// The sources of a variant of that program (gl_layer_shader.cpp).
+std::string vertexShaderSource(const VariantOptions& options);
+std::string fragmentShaderSource(const VariantOptions& options);
+// The units whose coordinates a vertex drawn under the state carries: up
+// to the last one enabled.
+int unitsCarried(const DrawState& state);
 // Reads width x height RGBA pixels of the bound framebuffer into the
 // caller's array as format (RGB or RGBA) with the pack alignment
 // (gl_layer_texture.cpp).

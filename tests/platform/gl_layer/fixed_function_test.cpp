@@ -437,6 +437,83 @@ TEST_F(FixedFunction, SecondUnitInterpolatesAtItsOwnCoordinates) {
   glDeleteTextures(1, &name);
 }
 
+// Eight units, as Mesa's fixed function has them (the layer over Mesa's
+// GLES offers more), on one 8 x 1 texture (nearest), each unit at its own
+// texel: unit 0 replaces the colour with texel 0, every later unit that is
+// on interpolates its texel over what the units before it made by its
+// constant's alpha, and a unit that is off passes that on unchanged. The
+// weights are uneven, so a unit sampling another unit's texel, or steps
+// taken out of order, give another colour.
+TEST_F(FixedFunction, EightUnitsEachInterpolateTheirTexelOverTheUnitsBefore) {
+  constexpr int kUnits = 8;
+  GLint offered = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &offered);
+  EXPECT_GE(offered, kUnits);
+  const auto activeTexture =
+      reinterpret_cast<PFNGLACTIVETEXTUREARBPROC>(platform::getProcAddress("glActiveTextureARB"));
+  const auto multiTexCoord =
+      reinterpret_cast<PFNGLMULTITEXCOORD2FARBPROC>(platform::getProcAddress("glMultiTexCoord2fARB"));
+  ASSERT_TRUE(activeTexture && multiTexCoord);
+  std::array<unsigned char, 4 * kUnits> texels{};
+  for (int k = 0; k < kUnits; ++k) {
+    texels[4 * k] = static_cast<unsigned char>(36 * k);
+    texels[4 * k + 1] = static_cast<unsigned char>(255 - 36 * k);
+    texels[4 * k + 2] = static_cast<unsigned char>(k % 2 == 0 ? 255 : 0);
+    texels[4 * k + 3] = 255;
+  }
+  const GLuint name = uploadTexture(kUnits, 1, texels.data(), GL_NEAREST);
+  const auto weight = [](int unit) { return 0.3f + 0.05f * static_cast<float>(unit); };
+  struct Case {
+    const char* name;
+    std::array<bool, kUnits> on;
+  };
+  const Case cases[] = {
+      {"all eight on", {true, true, true, true, true, true, true, true}},
+      {"unit 3 off between", {true, true, true, false, true, true, true, true}},
+      {"only the first and the last", {true, false, false, false, false, false, false, true}},
+  };
+  for (const Case& c : cases) {
+    clearTo(0, 0, 0);
+    for (int k = 0; k < kUnits; ++k) {
+      activeTexture(GL_TEXTURE0 + static_cast<GLenum>(k));
+      glBindTexture(GL_TEXTURE_2D, name);
+      if (c.on[k]) glEnable(GL_TEXTURE_2D);
+      if (k == 0) {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        continue;
+      }
+      const float constant[4] = {0.0f, 0.0f, 0.0f, weight(k)};
+      glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_INTERPOLATE);  // texel, previous, constant alpha
+    }
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    glBegin(GL_QUADS);
+    for (const auto& corner : corners) {
+      for (int k = 0; k < kUnits; ++k)
+        multiTexCoord(GL_TEXTURE0 + static_cast<GLenum>(k), (static_cast<float>(k) + 0.5f) / kUnits, 0.5f);
+      glVertex3f(corner[0], corner[1], 0);
+    }
+    glEnd();
+    float expected[3] = {texels[0] / 255.0f, texels[1] / 255.0f, texels[2] / 255.0f};
+    for (int k = 1; k < kUnits; ++k) {
+      if (!c.on[k]) continue;
+      for (int i = 0; i < 3; ++i) expected[i] += weight(k) * (texels[4 * k + i] / 255.0f - expected[i]);
+    }
+    expectNear(centre(), bytes(expected[0], expected[1], expected[2]), c.name);
+    for (int k = kUnits - 1; k >= 0; --k) {
+      const float none[4] = {0, 0, 0, 0};
+      activeTexture(GL_TEXTURE0 + static_cast<GLenum>(k));
+      multiTexCoord(GL_TEXTURE0 + static_cast<GLenum>(k), 0, 0);
+      glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, none);
+      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      glDisable(GL_TEXTURE_2D);
+    }
+  }
+  glDeleteTextures(1, &name);
+}
+
 // A texture without an image, or with a mipmapping filter and no mipmaps,
 // is incomplete: GL then draws as if texturing were off.
 TEST_F(FixedFunction, AnIncompleteTextureLeavesTheColourAlone) {
