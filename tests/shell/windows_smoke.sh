@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# windows_smoke.sh WINDOWS_BUILD LINUX_BUILD: runs ormel.exe under wine as a
-# viewer would, each case on a private X server and with a wine prefix of
-# its own, all under WINDOWS_BUILD/smoke/ (removed afterwards, but for the
-# logs and recordings of failing cases):
+# windows_smoke.sh WINDOWS_BUILD LINUX_BUILD [CASE...]: runs ormel.exe under
+# wine as a viewer would, the cases named or else all of them, each on a
+# private X server and with a wine prefix of its own, all under
+# WINDOWS_BUILD/smoke/ (removed afterwards, but for the logs and recordings
+# of failing cases):
 #   fullscreen  640x480 screen: the display mode is granted, no question; a
 #               null sound sink takes the sound, which must equal the
 #               ormel-songwav render of LINUX_BUILD bit for bit, in song
@@ -53,7 +54,8 @@ linux_build=$(cd "$2" && pwd)
 exe="$win_build/release/ormel.exe"
 window_request="$linux_build/bin/x11_window_request"
 frame_times="10 33"
-cases="fullscreen windowed explorer destroyed frames tools capture"
+shift 2
+cases=${*:-fullscreen windowed explorer destroyed frames tools capture package}
 work="$win_build/smoke"
 rm -rf "$work"
 mkdir -p "$work"
@@ -287,6 +289,16 @@ run_case() {
     wait_for 30 exited || fail "still running 30 s after its window was destroyed"
     end=$(date +%s%N)
     wait "$demo_pid"; status=$?; demo_pid=
+    # A frame drawn between the destruction and wine's noticing it reaches
+    # wine's X11 and GL side with a dead drawable, which can abort there
+    # (glibc's heap check) under load: wine's own fault, no status of ours.
+    # The case is tried once more; any other failure stands.
+    if [ "$status" -ne 0 ] && [ "${SMOKE_TRY:-1}" -eq 1 ] &&
+      grep -qE "$kGlibcHeapAbort" "$dir/demo.out"; then
+      echo "note $name: wine aborted in its own side after the window was destroyed" \
+        "($(grep -m1 -E "$kGlibcHeapAbort" "$dir/demo.out")); trying the case once more"
+      exit "$kRetryStatus"
+    fi
     [ "$status" -eq 0 ] || fail "exit status $status after the window was destroyed"
     if [ "$name" = explorer ]; then
       echo "ok   $name: console hidden; box owned by the fullscreen window, in the trace, in front after a click;" \
@@ -341,12 +353,22 @@ check_package() {
 }
 
 pids=()
+# A case that ends with this status is run once more (see the destroyed
+# window above).
+kRetryStatus=3
+kGlibcHeapAbort='^(munmap_chunk\(\): |free\(\): |double free or corruption|corrupted size vs)'
+run_case_once_more() {
+  local status=0
+  ( run_case "$1" ) || status=$?
+  [ "$status" -eq "$kRetryStatus" ] || return "$status"
+  rm -rf "${work:?}/$1"
+  ( SMOKE_TRY=2 run_case "$1" )
+}
+
 for name in $cases; do
-  ( run_case "$name" ) &
+  if [ "$name" = package ]; then check_package & else run_case_once_more "$name" & fi
   pids+=($!)
 done
-check_package &
-pids+=($!)
 heartbeat_start "Windows smoke cases" running_cases
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
