@@ -145,11 +145,12 @@ class PuppeteerPage extends Page {
   close() { return this.page.close(); }
 }
 
-// What Chromium and Firefox share: a page of puppeteer's at the viewport.
-async function openPuppeteerPage(browser, url, options) {
-  const page = await browser.newPage();
-  await page.setViewport(kViewport);
-  const wrapped = new PuppeteerPage(browser, page);
+// What Chromium and Firefox share: a page of puppeteer's at the viewport
+// (or, where the engine cannot set one, at the window's size).
+async function openPuppeteerPage(engine, url, options) {
+  const page = await engine.browser.newPage();
+  if (!engine.viewportMissing) await page.setViewport(kViewport);
+  const wrapped = new PuppeteerPage(engine.browser, page);
   if (options.initScript) await page.evaluateOnNewDocument(options.initScript);
   await page.goto(url);
   return wrapped;
@@ -176,8 +177,26 @@ class ChromiumEngine {
     this.touchMissing = null;
     this.viewportMissing = null;
   }
-  open(url, options = {}) { return openPuppeteerPage(this.browser, url, options); }
+  open(url, options = {}) { return openPuppeteerPage(this, url, options); }
   close() { return this.browser.close(); }
+}
+
+// puppeteer-core sets a Firefox viewport together with the screen's
+// orientation, a WebDriver BiDi command that older ESRs (140, as Debian 12
+// has it without its security updates) lack: there pages keep the window's
+// size and the viewport cases are skipped.
+async function viewportOverrideMissing(browser) {
+  const page = await browser.newPage();
+  try {
+    await page.setViewport(kViewport);
+    return null;
+  } catch (e) {
+    const unknown = /unknown command (\S+)/.exec(String(e && e.message));
+    if (!unknown) throw e;
+    return `this Firefox (${await browser.version()}) lacks WebDriver BiDi's ${unknown[1]}, with which the viewport is set`;
+  } finally {
+    await page.close();
+  }
 }
 
 class FirefoxEngine {
@@ -191,23 +210,24 @@ class FirefoxEngine {
         headless: true,
         extraPrefsFirefox: { 'webgl.force-enabled': true },
         env: { ...process.env, ...sound.env, MOZ_WEBGL_FORCE_EGL: '1' },
+        args: [`--window-size=${kViewport.width},${kViewport.height}`],
       });
-      return new FirefoxEngine(browser, sound);
+      return new FirefoxEngine(browser, sound, await viewportOverrideMissing(browser));
     } catch (e) {
       await sound.stop();
       throw e;
     }
   }
-  constructor(browser, sound) {
+  constructor(browser, sound, viewportMissing) {
     this.name = 'firefox';
     this.browser = browser;
     this.sound = sound;
     this.soundMissing = sound.reason || null;
     this.scriptProcessorUnsteady = null;
     this.touchMissing = null;
-    this.viewportMissing = null;
+    this.viewportMissing = viewportMissing;
   }
-  open(url, options = {}) { return openPuppeteerPage(this.browser, url, options); }
+  open(url, options = {}) { return openPuppeteerPage(this, url, options); }
   async close() {
     await this.browser.close();
     await this.sound.stop();
