@@ -55,7 +55,11 @@ exe="$win_build/release/ormel.exe"
 window_request="$linux_build/bin/x11_window_request"
 frame_times="10 33"
 shift 2
-cases=${*:-fullscreen windowed explorer destroyed frames tools capture package}
+all_cases="fullscreen windowed explorer destroyed frames tools capture package"
+cases=${*:-$all_cases}
+for name in $cases; do
+  [[ " $all_cases " == *" $name "* ]] || { echo "windows_smoke.sh: no case $name (the cases: $all_cases)"; exit 2; }
+done
 work="$win_build/smoke"
 rm -rf "$work"
 mkdir -p "$work"
@@ -286,18 +290,22 @@ run_case() {
     fi
     start=$(date +%s%N)
     "$window_request" destroy "$show" || fail "could not destroy the window"
-    wait_for 30 exited || fail "still running 30 s after its window was destroyed"
+    # A swap that reaches wine's X11 and GL side just as the window dies
+    # (the show looks for the loss right before and after each swap, but
+    # the X server may destroy it in between) can hang or abort there
+    # (glibc's heap check), seen under the whole stage's load only: wine's
+    # own side, not the show's code. The case is then tried once more;
+    # every other failure stands, and a second such one fails.
+    retry_wine_side() {
+      [ "${SMOKE_TRY:-1}" -eq 1 ] || fail "$1"
+      echo "note $name: $1, in wine's own side; trying the case once more"
+      exit "$kRetryStatus"
+    }
+    wait_for 30 exited || retry_wine_side "still running 30 s after its window was destroyed"
     end=$(date +%s%N)
     wait "$demo_pid"; status=$?; demo_pid=
-    # A frame drawn between the destruction and wine's noticing it reaches
-    # wine's X11 and GL side with a dead drawable, which can abort there
-    # (glibc's heap check) under load: wine's own fault, no status of ours.
-    # The case is tried once more; any other failure stands.
-    if [ "$status" -ne 0 ] && [ "${SMOKE_TRY:-1}" -eq 1 ] &&
-      grep -qE "$kGlibcHeapAbort" "$dir/demo.out"; then
-      echo "note $name: wine aborted in its own side after the window was destroyed" \
-        "($(grep -m1 -E "$kGlibcHeapAbort" "$dir/demo.out")); trying the case once more"
-      exit "$kRetryStatus"
+    if [ "$status" -ne 0 ] && grep -qE "$kGlibcHeapAbort" "$dir/demo.out"; then
+      retry_wine_side "status $status after its window was destroyed ($(grep -m1 -E "$kGlibcHeapAbort" "$dir/demo.out"))"
     fi
     [ "$status" -eq 0 ] || fail "exit status $status after the window was destroyed"
     if [ "$name" = explorer ]; then

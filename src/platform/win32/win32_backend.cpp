@@ -310,17 +310,23 @@ void Win32Backend::getClientSize(int* width, int* height) {
 
 void Win32Backend::swapBuffers() {
   if (!deviceContext_ || x11WindowLost_) return;
+  // Under wine, a swap into a window whose X11 window is gone, or the
+  // next frame's first GL call after it, crashes or hangs the process in
+  // wine's own X11 and GL side. So the loss is looked for after each drain
+  // of the messages (wine handles X11 events while it looks for messages),
+  // right before the swap, which a whole frame's drawing may otherwise
+  // separate from the last look, and right after it, before the next frame
+  // draws, each time with the X11 events that came in meanwhile handled.
+  if (hasX11Window_ && lookForLostX11Window()) return;
   SwapBuffers(asDeviceContext(deviceContext_));
-  // Under wine, GL drawing into a window whose X11 window is gone crashes
-  // or hangs the process. So the loss is looked for after each drain of
-  // the messages (wine handles X11 events while it looks for messages,
-  // and the frame draws on after a drain) and once more right after the
-  // swap, before the next frame draws, with the X11 events that came in
-  // meanwhile handled (a wait of no time on the queue does that).
-  if (hasX11Window_) {
-    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    noticeLostX11Window();
-  }
+  if (hasX11Window_) lookForLostX11Window();
+}
+
+bool Win32Backend::lookForLostX11Window() {
+  // A wait of no time on the queue has wine handle the X11 events.
+  MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+  noticeLostX11Window();
+  return x11WindowLost_;
 }
 
 void Win32Backend::noticeLostX11Window() {

@@ -83,6 +83,9 @@ class Win32Backend : public Backend {
   // Looks whether wine's X11 window is gone; the GL context is then
   // released, so that nothing more is drawn into it, and no swap follows.
   void noticeLostX11Window();
+  // The same after wine has handled the X11 events that came in; whether
+  // the window is lost.
+  bool lookForLostX11Window();
 
   const bool hidden_;
   bool classRegistered_ = false;
