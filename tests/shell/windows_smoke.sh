@@ -360,11 +360,10 @@ check_package() {
   echo "ok   package: stripped/with symbols, bytes:$report imports as listed"
 }
 
-pids=()
 # A case that ends with this status is run once more (see the destroyed
-# window above).
+# window above); glibc's messages when it finds its heap corrupted.
 kRetryStatus=3
-kGlibcHeapAbort='^(munmap_chunk\(\): |free\(\): |double free or corruption|corrupted size vs)'
+kGlibcHeapAbort='^(malloc(_consolidate)?\(\): |free\(\): |realloc\(\): |munmap_chunk\(\): |double free or corruption|corrupted (size vs|double-linked))'
 run_case_once_more() {
   local status=0
   ( run_case "$1" ) || status=$?
@@ -372,14 +371,32 @@ run_case_once_more() {
   rm -rf "${work:?}/$1"
   ( SMOKE_TRY=2 run_case "$1" )
 }
+# start_case NAME ARRAY: starts the case, its process id added to ARRAY.
+start_case() {
+  if [ "$1" = package ]; then check_package & else run_case_once_more "$1" & fi
+  local -n into=$2
+  into+=($!)
+}
 
-for name in $cases; do
-  if [ "$name" = package ]; then check_package & else run_case_once_more "$name" & fi
-  pids+=($!)
-done
+# The cases that destroy the show's window start once the busiest cases
+# (sound recording, grabs, dumps, captures) are done: wine's side meets a
+# window dying mid-swap far more often while they run. The windowed case,
+# which mostly waits for its silent show to end, runs on beside them.
+kWindowDestroyers=" explorer destroyed "
 heartbeat_start "Windows smoke cases" running_cases
 status=0
-for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+busy_pids=() other_pids=()
+for name in $cases; do
+  if [[ "$kWindowDestroyers" == *" $name "* ]]; then continue
+  elif [[ "$name" == windowed || "$name" == package ]]; then start_case "$name" other_pids
+  else start_case "$name" busy_pids
+  fi
+done
+for pid in "${busy_pids[@]}"; do wait "$pid" || status=1; done
+for name in $cases; do
+  if [[ "$kWindowDestroyers" == *" $name "* ]]; then start_case "$name" other_pids; fi
+done
+for pid in "${other_pids[@]}"; do wait "$pid" || status=1; done
 heartbeat_stop
 stop_wine_server "$base"
 if [ "$status" -eq 0 ]; then
