@@ -293,9 +293,9 @@ run_case() {
     # A swap that reaches wine's X11 and GL side just as the window dies
     # (the show looks for the loss right before and after each swap, but
     # the X server may destroy it in between) can hang or abort there
-    # (glibc's heap check), seen under the whole stage's load only: wine's
-    # own side, not the show's code. The case is then tried once more;
-    # every other failure stands, and a second such one fails.
+    # (glibc's heap check), in wine's own side, not the show's code. The
+    # case is then tried once more; every other failure stands, and a
+    # second such one fails.
     retry_wine_side() {
       [ "${SMOKE_TRY:-1}" -eq 1 ] || fail "$1"
       echo "note $name: $1, in wine's own side; trying the case once more"
@@ -378,25 +378,21 @@ start_case() {
   into+=($!)
 }
 
-# The cases that destroy the show's window start once the busiest cases
-# (sound recording, grabs, dumps, captures) are done: wine's side meets a
-# window dying mid-swap far more often while they run. The windowed case,
-# which mostly waits for its silent show to end, runs on beside them.
+# The cases that destroy the show's window run once the others are done:
+# beside them, wine's side met a window dying mid-swap in most runs of the
+# whole stage, alone in none of two dozen.
 kWindowDestroyers=" explorer destroyed "
 heartbeat_start "Windows smoke cases" running_cases
 status=0
-busy_pids=() other_pids=()
+first_pids=() last_pids=()
 for name in $cases; do
-  if [[ "$kWindowDestroyers" == *" $name "* ]]; then continue
-  elif [[ "$name" == windowed || "$name" == package ]]; then start_case "$name" other_pids
-  else start_case "$name" busy_pids
-  fi
+  [[ "$kWindowDestroyers" == *" $name "* ]] || start_case "$name" first_pids
 done
-for pid in "${busy_pids[@]}"; do wait "$pid" || status=1; done
+for pid in "${first_pids[@]}"; do wait "$pid" || status=1; done
 for name in $cases; do
-  if [[ "$kWindowDestroyers" == *" $name "* ]]; then start_case "$name" other_pids; fi
+  [[ "$kWindowDestroyers" == *" $name "* ]] && start_case "$name" last_pids
 done
-for pid in "${other_pids[@]}"; do wait "$pid" || status=1; done
+for pid in "${last_pids[@]}"; do wait "$pid" || status=1; done
 heartbeat_stop
 stop_wine_server "$base"
 if [ "$status" -eq 0 ]; then
